@@ -1,0 +1,25 @@
+#include <map>
+#include <string>
+
+#include "app/commands.h"
+
+namespace gh::app {
+namespace {
+std::map<std::string, CommandSetup>& registry() {
+  static std::map<std::string, CommandSetup> commands;
+  return commands;
+}
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(const char* name, CommandSetup setup) { registry()[name] = setup; }
+
+}  // namespace gh::app
+
+int main(int argc, char** argv) {
+  CLI::App app{"gamehost: the native host of a Lua-scripted game"};
+  app.require_subcommand(1);
+  int exitCode = 0;
+  for (const auto& [name, setup] : gh::app::registry()) setup(app, exitCode);
+  CLI11_PARSE(app, argc, argv);
+  return exitCode;
+}

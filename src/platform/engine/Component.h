@@ -1,0 +1,57 @@
+// Components: behaviour attached to a scene object, called by the engine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/Task.h"
+
+namespace gh::engine {
+
+class Engine;
+class GameObject;
+
+class Component : public std::enable_shared_from_this<Component> {
+ public:
+  virtual ~Component() = default;
+
+  // Lifecycle, in the engine's order: Awake when added, OnEnable, Start
+  // before the first tick, FixedUpdate / Update / LateUpdate / OnGUI every
+  // frame while enabled, OnDisable, OnDestroy at teardown. OnApplicationQuit
+  // comes before the teardown when the application quits.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+
+  // The class name scripts and the log see.
+  virtual std::string typeName() const { return "Component"; }
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool destroyed() const { return destroyed_; }
+  bool started() const { return started_; }
+
+  // Runs `task` over frames on the main thread; dropped when this component
+  // is torn down.
+  void StartCoroutine(Task task);
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace gh::engine

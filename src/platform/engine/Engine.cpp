@@ -1,0 +1,317 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+
+namespace gh::engine {
+namespace {
+Engine* currentEngine = nullptr;
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (!part.empty()) parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
+  if (!object.activeSelf()) return;
+  for (const auto& c : object.components()) out.push_back(c);
+  for (const auto& child : object.children()) collect(*child, out);
+}
+}  // namespace
+
+// -- Component ----------------------------------------------------------------
+
+Engine& Component::engine() const { return gameObject_->engine(); }
+
+void Component::setEnabled(bool enabled) {
+  if (enabled_ == enabled || destroyed_) return;
+  enabled_ = enabled;
+  if (!gameObject_->activeInHierarchy()) return;
+  if (enabled) {
+    OnEnable();
+  } else {
+    OnDisable();
+  }
+}
+
+void Component::StartCoroutine(Task task) {
+  if (destroyed_ || !task.valid()) return;
+  engine().startCoroutine(*this, std::move(task));
+}
+
+// -- GameObject ---------------------------------------------------------------
+
+GameObject::GameObject(Engine& engine, std::string name, GameObject* parent)
+    : engine_(&engine), name_(std::move(name)), parent_(parent) {}
+
+GameObject::~GameObject() = default;
+
+std::string GameObject::path() const {
+  return parent_ ? parent_->path() + "/" + name_ : name_;
+}
+
+bool GameObject::activeInHierarchy() const {
+  return active_ && (!parent_ || parent_->activeInHierarchy());
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  const bool wasActive = activeInHierarchy();
+  active_ = active;
+  setActiveInternal(wasActive);
+}
+
+void GameObject::setActiveInternal(bool wasActive) {
+  const bool nowActive = activeInHierarchy();
+  if (wasActive == nowActive) return;
+  for (const auto& c : std::vector(components_)) {
+    if (c->destroyed() || !c->enabled()) continue;
+    if (nowActive) {
+      c->OnEnable();
+    } else {
+      c->OnDisable();
+    }
+  }
+  for (const auto& child : children_)
+    if (child->active_) child->setActiveInternal(wasActive);
+}
+
+GameObject& GameObject::addChild(std::string name) {
+  children_.push_back(std::make_unique<GameObject>(*engine_, std::move(name), this));
+  return *children_.back();
+}
+
+GameObject* GameObject::findChild(std::string_view relativePath) const {
+  const GameObject* node = this;
+  for (std::string_view part : splitPath(relativePath)) {
+    const GameObject* next = nullptr;
+    for (const auto& child : node->children_)
+      if (child->name_ == part) {
+        next = child.get();
+        break;
+      }
+    if (!next) return nullptr;
+    node = next;
+  }
+  return const_cast<GameObject*>(node);
+}
+
+void GameObject::attach(const std::shared_ptr<Component>& component) {
+  component->gameObject_ = this;
+  components_.push_back(component);
+  component->Awake();
+  if (!component->destroyed() && component->enabled() && activeInHierarchy()) component->OnEnable();
+}
+
+void GameObject::removeComponent(const Component* component) {
+  std::erase_if(components_, [component](const auto& c) { return c.get() == component; });
+}
+
+// -- Engine -------------------------------------------------------------------
+
+Engine::Engine() { currentEngine = this; }
+
+Engine::~Engine() {
+  shutdown();
+  if (currentEngine == this) currentEngine = nullptr;
+}
+
+Engine* Engine::current() { return currentEngine; }
+
+GameObject& Engine::createObject(std::string_view path) {
+  const auto parts = splitPath(path);
+  GameObject* node = nullptr;
+  for (std::string_view part : parts) {
+    GameObject* next = node ? node->findChild(part) : find(part);
+    if (!next) {
+      if (node) {
+        next = &node->addChild(std::string(part));
+      } else {
+        roots_.push_back(std::make_unique<GameObject>(*this, std::string(part), nullptr));
+        next = roots_.back().get();
+      }
+    }
+    node = next;
+  }
+  if (!node) {
+    roots_.push_back(std::make_unique<GameObject>(*this, "GameObject", nullptr));
+    node = roots_.back().get();
+  }
+  return *node;
+}
+
+GameObject* Engine::find(std::string_view path) const {
+  const auto parts = splitPath(path);
+  if (parts.empty()) return nullptr;
+  for (const auto& root : roots_) {
+    if (root->name() != parts.front()) continue;
+    std::string_view rest = path.substr(path.find(parts.front()) + parts.front().size());
+    if (GameObject* found = root->findChild(rest)) return found;
+  }
+  return nullptr;
+}
+
+template <class F>
+void Engine::forEachComponent(F&& f) {
+  std::vector<std::shared_ptr<Component>> all;
+  for (const auto& root : roots_) collect(*root, all);
+  for (const auto& c : all)
+    if (!c->destroyed() && c->enabled() && c->gameObject().activeInHierarchy()) f(*c);
+}
+
+void Engine::step(double dt) {
+  if (shutDown_) return;
+  deltaTime_ = dt;
+  time_ += dt;
+  ++frameCount_;
+
+  for (auto posted = std::exchange(posted_, {}); auto& fn : posted) fn();
+
+  forEachComponent([](Component& c) {
+    if (!c.started_) {
+      c.started_ = true;
+      c.Start();
+    }
+  });
+  while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
+    fixedTime_ += kFixedDeltaTime;
+    forEachComponent([](Component& c) {
+      if (c.started_) c.FixedUpdate();
+    });
+  }
+  forEachComponent([](Component& c) {
+    if (c.started_) c.Update();
+  });
+  resumeTasks(Task::Wait::Condition);
+  forEachComponent([](Component& c) {
+    if (c.started_) c.LateUpdate();
+  });
+  forEachComponent([](Component& c) { c.OnGUI(); });
+  resumeTasks(Task::Wait::EndOfFrame);
+  runDeferredDestroys();
+}
+
+void Engine::shutdown() {
+  if (shutDown_) return;
+  forEachComponent([](Component& c) { c.OnApplicationQuit(); });
+  shutDown_ = true;
+  while (!roots_.empty()) destroyImmediate(*roots_.back());
+  for (auto& t : tasks_)
+    if (t.handle) t.handle.destroy();
+  tasks_.clear();
+}
+
+// -- Tasks --------------------------------------------------------------------
+
+void Engine::startCoroutine(Component& owner, Task task) {
+  tasks_.push_back({&owner, task.release()});
+  // Like the engine's coroutines, a task runs up to its first wait at once.
+  RunningTask started = tasks_.back();
+  resume(started);
+}
+
+void Engine::resume(RunningTask& task) {
+  Task::Handle h = task.handle;
+  h.promise().wait = Task::Wait::None;
+  h.promise().condition = nullptr;
+  h.resume();
+  if (!h.done()) return;
+  if (h.promise().exception) {
+    try {
+      std::rethrow_exception(h.promise().exception);
+    } catch (const std::exception& e) {
+      Log::exception(e.what());
+    } catch (...) {
+      Log::exception("task ended with an unknown exception");
+    }
+  }
+  auto it = std::find_if(tasks_.begin(), tasks_.end(), [h](const RunningTask& t) { return t.handle == h; });
+  if (it != tasks_.end()) tasks_.erase(it);
+  h.destroy();
+}
+
+void Engine::resumeTasks(Task::Wait wait) {
+  std::vector<RunningTask> ready;
+  for (const auto& t : tasks_) {
+    auto& promise = t.handle.promise();
+    if (promise.wait != wait) continue;
+    if (wait == Task::Wait::Condition && !(promise.condition && promise.condition())) continue;
+    ready.push_back(t);
+  }
+  for (auto& t : ready) {
+    // An earlier resumption may have torn the owner down.
+    const bool alive = std::any_of(tasks_.begin(), tasks_.end(),
+                                   [&](const RunningTask& r) { return r.handle == t.handle; });
+    if (alive) resume(t);
+  }
+}
+
+void Engine::dropTasksOf(const Component* owner) {
+  std::vector<Task::Handle> dropped;
+  std::erase_if(tasks_, [&](const RunningTask& t) {
+    if (t.owner != owner) return false;
+    dropped.push_back(t.handle);
+    return true;
+  });
+  for (auto h : dropped) h.destroy();
+}
+
+// -- Destruction --------------------------------------------------------------
+
+void Engine::teardown(Component& component) {
+  if (component.destroyed_) return;
+  const bool wasLive = component.enabled_ && component.gameObject_->activeInHierarchy();
+  component.destroyed_ = true;
+  dropTasksOf(&component);
+  if (wasLive) component.OnDisable();
+  component.OnDestroy();
+}
+
+void Engine::teardownObject(GameObject& object) {
+  for (const auto& child : std::vector<GameObject*>([&] {
+         std::vector<GameObject*> v;
+         for (const auto& c : object.children_) v.push_back(c.get());
+         return v;
+       }()))
+    teardownObject(*child);
+  for (const auto& c : std::vector(object.components_)) teardown(*c);
+}
+
+void Engine::eraseObject(GameObject& object) {
+  std::erase(pendingObjectDestroys_, &object);
+  auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
+  std::erase_if(siblings, [&](const auto& o) { return o.get() == &object; });
+}
+
+void Engine::destroy(GameObject& object) { pendingObjectDestroys_.push_back(&object); }
+
+void Engine::destroy(Component& component) {
+  pendingComponentDestroys_.push_back(component.weak_from_this());
+}
+
+void Engine::destroyImmediate(GameObject& object) {
+  teardownObject(object);
+  eraseObject(object);
+}
+
+void Engine::destroyImmediate(Component& component) {
+  auto keep = component.shared_from_this();
+  teardown(component);
+  component.gameObject_->removeComponent(&component);
+}
+
+void Engine::runDeferredDestroys() {
+  for (auto pending = std::exchange(pendingComponentDestroys_, {}); auto& weak : pending)
+    if (auto c = weak.lock()) destroyImmediate(*c);
+  while (!pendingObjectDestroys_.empty()) destroyImmediate(*pendingObjectDestroys_.back());
+}
+
+}  // namespace gh::engine

@@ -1,0 +1,99 @@
+// The headless engine: scene, clock, ticks and tasks.
+//
+// `step(dt)` runs one frame: Start for new components, fixed ticks at 0.02 s
+// steps of the accumulated time, frame ticks, tasks whose wait condition
+// holds, late ticks, the GUI pass, end-of-frame resumptions, then deferred
+// destruction. Tests drive it with their own dt; the player loops in real time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Task.h"
+
+namespace gh::engine {
+
+class Engine {
+ public:
+  static constexpr double kFixedDeltaTime = 0.02;
+  static constexpr int kSleepNever = -1;
+
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of the running game (the last one constructed).
+  static Engine* current();
+
+  // Creates the objects of `path` that do not exist yet; returns the last.
+  GameObject& createObject(std::string_view path);
+  GameObject* find(std::string_view path) const;
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+  void step(double dt);
+  // Application quit: OnApplicationQuit on every component, then teardown of
+  // the whole scene. Called once by the player; also by the destructor.
+  void shutdown();
+
+  // Destruction at the end of the current frame, and right now.
+  void destroy(GameObject& object);
+  void destroy(Component& component);
+  void destroyImmediate(GameObject& object);
+  void destroyImmediate(Component& component);
+
+  double time() const { return time_; }
+  double deltaTime() const { return deltaTime_; }
+  int64_t frameCount() const { return frameCount_; }
+
+  // Application.Quit: the player stops after the current frame.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  int sleepTimeout = 0;
+  std::string persistentDataPath;
+  int unloadUnusedAssetsCalls = 0;
+  void UnloadUnusedAssets() { ++unloadUnusedAssetsCalls; }
+
+  // Runs `fn` on the main thread at the start of the next frame.
+  void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+
+ private:
+  friend class Component;
+  friend class GameObject;
+
+  struct RunningTask {
+    Component* owner;
+    Task::Handle handle;
+  };
+
+  template <class F>
+  void forEachComponent(F&& f);
+  void startCoroutine(Component& owner, Task task);
+  void resumeTasks(Task::Wait wait);
+  void resume(RunningTask& task);
+  void dropTasksOf(const Component* owner);
+  void teardown(Component& component);
+  void teardownObject(GameObject& object);
+  void eraseObject(GameObject& object);
+  void runDeferredDestroys();
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<RunningTask> tasks_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<GameObject*> pendingObjectDestroys_;
+  std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
+  double time_ = 0;
+  double fixedTime_ = 0;
+  double deltaTime_ = 0;
+  int64_t frameCount_ = 0;
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace gh::engine

@@ -1,0 +1,78 @@
+// Scene objects: a named tree, each node carrying components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace gh::engine {
+
+struct Vector2 {
+  float x = 0, y = 0;
+  friend bool operator==(const Vector2&, const Vector2&) = default;
+};
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+  friend bool operator==(const Vector3&, const Vector3&) = default;
+};
+
+class GameObject {
+ public:
+  GameObject(Engine& engine, std::string name, GameObject* parent);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  GameObject* parent() const { return parent_; }
+  Engine& engine() const { return *engine_; }
+  // "Canvas/Loading/Bg/Text": the names from the scene root down.
+  std::string path() const;
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  Vector3 localPosition;
+
+  GameObject& addChild(std::string name);
+  // A direct or deeper child by relative path ("Bg/Text"), or nullptr.
+  GameObject* findChild(std::string_view relativePath) const;
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+
+  // Adds a component: Awake runs now, OnEnable when the object is active.
+  template <class T, class... A>
+  std::shared_ptr<T> AddComponent(A&&... args) {
+    auto component = std::make_shared<T>(std::forward<A>(args)...);
+    attach(component);
+    return component;
+  }
+
+  template <class T>
+  std::shared_ptr<T> GetComponent() const {
+    for (const auto& c : components_)
+      if (auto typed = std::dynamic_pointer_cast<T>(c); typed && !c->destroyed()) return typed;
+    return nullptr;
+  }
+
+  const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  void attach(const std::shared_ptr<Component>& component);
+  void setActiveInternal(bool wasActive);
+  void removeComponent(const Component* component);
+
+  Engine* engine_;
+  std::string name_;
+  GameObject* parent_;
+  bool active_ = true;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::shared_ptr<Component>> components_;
+};
+
+}  // namespace gh::engine

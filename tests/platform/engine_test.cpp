@@ -1,0 +1,106 @@
+#include "platform/engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace {
+
+using gh::engine::Component;
+using gh::engine::Engine;
+using gh::engine::Task;
+
+struct Recorder : Component {
+  std::vector<std::string>* trace;
+  explicit Recorder(std::vector<std::string>* t) : trace(t) {}
+  void Awake() override { trace->push_back("Awake"); }
+  void OnEnable() override { trace->push_back("OnEnable"); }
+  void Start() override { trace->push_back("Start"); }
+  void FixedUpdate() override { trace->push_back("Fixed"); }
+  void Update() override { trace->push_back("Update"); }
+  void LateUpdate() override { trace->push_back("Late"); }
+  void OnDisable() override { trace->push_back("OnDisable"); }
+  void OnDestroy() override { trace->push_back("OnDestroy"); }
+  void OnApplicationQuit() override { trace->push_back("Quit"); }
+};
+
+TEST(Engine, LifecycleOrderAndFixedTicks) {
+  std::vector<std::string> trace;
+  {
+    Engine engine;
+    engine.createObject("Boot").AddComponent<Recorder>(&trace);
+    engine.step(0.05);  // two fixed ticks in 0.05 s
+    EXPECT_EQ(trace, (std::vector<std::string>{"Awake", "OnEnable", "Start", "Fixed", "Fixed", "Update", "Late"}));
+    trace.clear();
+    engine.step(0.005);  // 0.055 s in all: still two ticks
+    EXPECT_EQ(trace, (std::vector<std::string>{"Update", "Late"}));
+    trace.clear();
+  }
+  EXPECT_EQ(trace, (std::vector<std::string>{"Quit", "OnDisable", "OnDestroy"}));
+}
+
+TEST(Engine, FindsObjectsByPath) {
+  Engine engine;
+  auto& text = engine.createObject("Canvas/Loading/Bg/Text");
+  EXPECT_EQ(engine.find("Canvas/Loading/Bg/Text"), &text);
+  EXPECT_EQ(text.path(), "Canvas/Loading/Bg/Text");
+  EXPECT_EQ(engine.find("Canvas/Loading/Nope"), nullptr);
+  EXPECT_EQ(&engine.createObject("Canvas/Loading"), engine.find("Canvas/Loading"));
+}
+
+Task waits(std::vector<std::string>& trace, bool& go) {
+  trace.push_back("begin");
+  co_await gh::engine::endOfFrame();
+  trace.push_back("after frame");
+  co_await gh::engine::waitUntil([&] { return go; });
+  trace.push_back("done");
+}
+
+TEST(Engine, TasksResumeAtEndOfFrameAndOnCondition) {
+  std::vector<std::string> trace;
+  bool go = false;
+  Engine engine;
+  auto owner = engine.createObject("Owner").AddComponent<Component>();
+  owner->StartCoroutine(waits(trace, go));
+  EXPECT_EQ(trace, (std::vector<std::string>{"begin"}));
+  engine.step(0.016);
+  EXPECT_EQ(trace.back(), "after frame");
+  engine.step(0.016);
+  EXPECT_EQ(trace.size(), 2u);
+  go = true;
+  engine.step(0.016);
+  EXPECT_EQ(trace.back(), "done");
+}
+
+TEST(Engine, TaskOfTornDownOwnerIsDropped) {
+  std::vector<std::string> trace;
+  bool go = false;
+  Engine engine;
+  auto& object = engine.createObject("Owner");
+  auto owner = object.AddComponent<Component>();
+  owner->StartCoroutine(waits(trace, go));
+  engine.destroy(object);
+  engine.step(0.016);  // the end-of-frame resumption comes before the destroy
+  go = true;
+  engine.step(0.016);
+  EXPECT_TRUE(owner->destroyed());
+  EXPECT_EQ(trace, (std::vector<std::string>{"begin", "after frame"}));
+}
+
+TEST(Log, SubscribersSeeEveryLevel) {
+  gh::LogCapture capture;
+  gh::Log::setSink(nullptr);
+  gh::Log::warning("low disk");
+  gh::Log::exception("boom", "at x");
+  gh::Log::resetSink();
+  auto entries = capture.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].type, gh::LogType::Warning);
+  EXPECT_EQ(entries[1].stack, "at x");
+  EXPECT_EQ(gh::logTypeLabel(gh::LogType::Log), "Info");
+}
+
+}  // namespace
