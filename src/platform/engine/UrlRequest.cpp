@@ -1,0 +1,84 @@
+#include "platform/engine/UrlRequest.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/Engine.h"
+
+namespace gh::engine {
+namespace {
+
+std::string readFile(const std::string& path, Bytes& body) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "Cannot open file " + path;
+  body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.bad() ? "Cannot read file " + path : "";
+}
+
+std::string readZipEntry(const std::string& archive, const std::string& entry, Bytes& body) {
+  int err = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  if (!zip) return "Cannot open package " + archive;
+  std::string error;
+  zip_stat_t st;
+  zip_file_t* file = nullptr;
+  if (zip_stat(zip, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    error = "No entry " + entry + " in " + archive;
+  } else if (!(file = zip_fopen(zip, entry.c_str(), 0))) {
+    error = "Cannot open entry " + entry + ": " + zip_strerror(zip);
+  } else {
+    body.resize(st.size);
+    const zip_int64_t n = zip_fread(file, body.data(), st.size);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
+      error = "Cannot read entry " + entry + ": " + zip_file_strerror(file);
+      body.clear();
+    }
+    zip_fclose(file);
+  }
+  zip_close(zip);
+  return error;
+}
+
+}  // namespace
+
+std::shared_ptr<UrlRequest> UrlRequest::Get(std::string url) {
+  std::shared_ptr<UrlRequest> request(new UrlRequest(std::move(url)));
+  request->thread_ = std::thread([r = request.get()] { r->run(); });
+  return request;
+}
+
+UrlRequest::UrlRequest(std::string url) : url_(std::move(url)) {
+  if (Engine* engine = Engine::current()) sentFrame_ = engine->frameCount();
+}
+
+UrlRequest::~UrlRequest() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void UrlRequest::run() {
+  static const std::string kJar = "jar:file://";
+  static const std::string kFile = "file://";
+  if (url_.rfind(kJar, 0) == 0) {
+    const size_t bang = url_.find("!/", kJar.size());
+    if (bang == std::string::npos) {
+      error_ = "Malformed jar URL " + url_;
+    } else {
+      error_ = readZipEntry(url_.substr(kJar.size(), bang - kJar.size()), url_.substr(bang + 2), body_);
+    }
+  } else if (url_.rfind(kFile, 0) == 0) {
+    error_ = readFile(url_.substr(kFile.size()), body_);
+  } else {
+    error_ = "Unsupported URL " + url_;
+  }
+  finished_.store(true, std::memory_order_release);
+}
+
+bool UrlRequest::isDone() const {
+  if (!finished_.load(std::memory_order_acquire)) return false;
+  const Engine* engine = Engine::current();
+  return !engine || engine->frameCount() > sentFrame_;
+}
+
+}  // namespace gh::engine
