@@ -286,7 +286,12 @@ void Engine::teardownObject(GameObject& object) {
 }
 
 void Engine::eraseObject(GameObject& object) {
-  std::erase(pendingObjectDestroys_, &object);
+  // Pending destroys of this object or anything below it go with it.
+  std::erase_if(pendingObjectDestroys_, [&](const GameObject* pending) {
+    for (const GameObject* o = pending; o; o = o->parent())
+      if (o == &object) return true;
+    return false;
+  });
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
   std::erase_if(siblings, [&](const auto& o) { return o.get() == &object; });
 }

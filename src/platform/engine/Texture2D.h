@@ -1,0 +1,53 @@
+// Textures: pixel data the engine draws. PNG and JPEG decode through
+// stb_image; "uploading" keeps the size and drops the CPU copy as the GPU
+// upload would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ByteArray.h"
+
+namespace gh::engine {
+
+class Texture2D {
+ public:
+  // Engine texture format numbers the host uses.
+  static constexpr int kAlpha8 = 1;
+  static constexpr int kRGB24 = 3;
+  static constexpr int kRGBA32 = 4;
+  static constexpr int kRGB565 = 7;
+
+  Texture2D(int width, int height, int format, bool mipmaps);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int format() const { return format_; }
+  bool mipmaps() const { return mipmaps_; }
+  bool readable() const { return readable_; }
+  const Bytes& pixels() const { return pixels_; }
+  std::string name;
+
+  // Decodes PNG or JPEG bytes: the texture takes the image's size and
+  // becomes RGBA32 (RGB24 for images without alpha). False, with the
+  // texture unchanged, when the bytes are no image stb can read.
+  bool LoadImage(const Bytes& encoded);
+  // Raw pixels in the texture's own format, as scripts hand them over.
+  void LoadRawTextureData(const Bytes& raw) { pixels_ = raw; }
+  // Drops the CPU copy when makeNoLongerReadable is set.
+  void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+
+  // Bytes the texture occupies, for memory sampling.
+  int64_t memorySize() const;
+
+ private:
+  int width_;
+  int height_;
+  int format_;
+  bool mipmaps_;
+  bool readable_ = true;
+  Bytes pixels_;
+};
+
+}  // namespace gh::engine
