@@ -1,0 +1,20 @@
+-- The demo game. The host runs this file and then calls Main().
+--
+-- It shows what the scripts get from the host: packed data, files, the
+-- framed connection to a game server (start one with `gamehost echo-server`)
+-- and, when DEMO_DOWNLOAD_URL is set, a resumable download with progress.
+-- The game quits once every step has reported back.
+
+local steps = require("demo_steps")
+
+function Main()
+  print("demo: the scripts are running (" .. _VERSION .. ")")
+  steps.run(function()
+    print("demo: all steps done, quitting")
+    UnityEngine.Application.Quit()
+  end)
+end
+
+function onExternalInterface(json)
+  print("demo: message from the Android side: " .. json)
+end

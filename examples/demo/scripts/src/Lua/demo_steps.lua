@@ -1,0 +1,91 @@
+-- The demo's steps. Each asynchronous step reports back through a host
+-- callback; `run` calls `finished` once every step has done so.
+local M = {}
+
+local pending = 0
+local finished
+
+local function stepDone()
+  pending = pending - 1
+  if pending == 0 and finished then finished() end
+end
+
+local function bytesToText(t, n)
+  local chars = {}
+  for i = 1, n do chars[i] = string.char(t[i]) end
+  return table.concat(chars)
+end
+
+-- LZMA round trip through the in-memory codec.
+local function codec()
+  local Helper = SevenZip.Compression.LZMA.SevenZipHelper
+  local text = string.rep("function update(dt) return dt * 2 end\n", 64)
+  local packed = Helper.Compress(text)
+  local unpacked = Helper.Decompress(packed)
+  print(string.format("demo: LZMA packed %d bytes into %d (%s), round trip %s", #text, packed.Length,
+    Helper.isCompress(packed) and "in-memory profile" or "unknown profile",
+    unpacked.Length == #text and "ok" or "FAILED"))
+end
+
+-- One framed message to the echo server and its answer.
+local function socket()
+  pending = pending + 1
+  local port = tonumber(os.getenv("DEMO_ECHO_PORT") or "7000")
+  local recv = {}
+  SocketManager.setup(recv)
+  SocketManager.onConnect = function()
+    print("demo: connected to the echo server on 127.0.0.1:" .. port)
+    local message = "hello from the demo"
+    local buf = SocketManager.getBufSend()
+    buf[1] = 0
+    for i = 1, #message do buf[i + 1] = message:byte(i) end
+    SocketManager.send(#message + 2)
+  end
+  SocketManager.onRecv = function(n)
+    print("demo: the server answered " .. n .. " bytes: " .. bytesToText(recv, n))
+    SocketManager.close()
+    stepDone()
+  end
+  SocketManager.onDisconnect = function()
+    print("demo: no echo server on 127.0.0.1:" .. port .. " (start one with: gamehost echo-server --port " .. port .. ")")
+    stepDone()
+  end
+  SocketManager.connect("127.0.0.1", port)
+end
+
+-- A download with progress, when DEMO_DOWNLOAD_URL names one.
+local function download()
+  local url = os.getenv("DEMO_DOWNLOAD_URL")
+  if not url or url == "" then
+    print("demo: set DEMO_DOWNLOAD_URL to watch a download")
+    return
+  end
+  pending = pending + 1
+  local path = (os.getenv("TMPDIR") or "/tmp") .. "/gamehost-demo-download"
+  local lastPct = -1
+  WebDownload.Download(url, path, function(err, state)
+    if err == nil or err == "" then
+      print("demo: downloaded " .. url .. " to " .. path)
+    else
+      print("demo: download failed: " .. tostring(err))
+    end
+    stepDone()
+  end, function(loaded, total)
+    local pct = total > 0 and math.floor(loaded * 100 / total) or 0
+    if pct ~= lastPct then
+      lastPct = pct
+      print(string.format("demo: download %d%% (%d of %d bytes)", pct, loaded, total))
+    end
+  end)
+end
+
+function M.run(onFinished)
+  finished = onFinished
+  pending = pending + 1  -- held until every step has started
+  codec()
+  socket()
+  download()
+  stepDone()
+end
+
+return M
