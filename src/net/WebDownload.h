@@ -1,0 +1,123 @@
+// WebDownload: one file at a time over HTTP or HTTPS into the file system,
+// resuming a partial file left by an earlier attempt.
+//
+// The transfer runs on one background download thread shared by every
+// WebDownload; progress and the result reach the callbacks of the component
+// whose `Download` started it, in a component's frame tick on the main thread.
+// The thread and the main thread meet through the class-level `state`:
+// request fields are written before it is published (release), results are
+// read after it is loaded (acquire).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/ByteArray.h"
+#include "platform/Callback.h"
+#include "platform/engine/Component.h"
+
+namespace gh {
+class HttpClient;
+struct HttpRequest;
+class Stream;
+}  // namespace gh
+
+class WebDownload final : public gh::engine::Component {
+ public:
+  using CompleteCallback = gh::Callback<void(std::string, int32_t)>;
+  using ProgressCallback = gh::Callback<void(int32_t, int32_t)>;
+
+  // `state` values. 2 is not used.
+  static constexpr int32_t STATE_IDLE = 0;
+  static constexpr int32_t STATE_LOADING = 1;
+  static constexpr int32_t STATE_COMPLETE = 3;
+  static constexpr int32_t STATE_ERROR = 4;
+
+  static constexpr int32_t BUFFER_SIZE = 1024;
+  // Both requests must get their response within this time.
+  static constexpr int32_t TIMEOUT_MS = 7000;
+  static constexpr int32_t POLL_MS = 10;
+
+  // Completion: (error text, size of the file) on success the text is empty,
+  // on failure the size is -1.
+  CompleteCallback callback;
+  // Progress: (bytes in the file so far, expected total or -1).
+  ProgressCallback progressCallback;
+
+  // Starts downloading `webPath` into `savePath`, continuing an existing
+  // file when `resumeBroken` is set. False, with an error log line, while a
+  // download runs or its result has not been reported yet.
+  bool Download(const std::string& webPath, const std::string& savePath, CompleteCallback complete,
+                ProgressCallback progress, bool resumeBroken);
+
+  // Reports the finished download, or the progress of the running one.
+  void Update() override;
+  // Clear `thread`: the download thread ends after its current download.
+  void OnDestroy() override;
+  void OnApplicationQuit() override;
+  std::string typeName() const override { return "WebDownload"; }
+
+  // The hand-over state: stored with release, loaded with acquire.
+  class State {
+   public:
+    int32_t load() const { return value_.load(std::memory_order_acquire); }
+    void publish(int32_t value) { value_.store(value, std::memory_order_release); }
+
+   private:
+    static_assert(std::atomic<int32_t>::is_always_lock_free);
+    std::atomic<int32_t> value_{STATE_IDLE};
+  };
+
+  // Class-level fields shared by every WebDownload. Never destroyed: the
+  // download thread may still be finishing a download when the process exits.
+  struct Statics {
+    // Request header values of the GET. Change them only while no download runs.
+    std::string _userAgent;
+    std::string _accept;
+    std::string _acceptLanguage;
+    std::string _acceptCharset;
+    std::string _acceptEncoding;
+    // The current request, written by Download before `state` becomes 1.
+    std::string _savePath;
+    std::string _webPath;
+    bool _resumeBroken = false;
+    // Results, written by the download thread before `state` becomes 3 or 4.
+    std::optional<std::string> error;
+    int32_t fileSize = 0;
+    State state;
+    std::atomic<int32_t> loadedSize{0};
+    std::atomic<int32_t> totalSize{0};
+    gh::ByteArray buffer = gh::makeByteArray(BUFFER_SIZE);
+    // Set while the download thread should go on serving downloads.
+    std::atomic<bool> thread{false};
+
+    // Host-only setting: a PEM file of trusted roots for https, for a test
+    // with its own CA; empty means the system's trusted roots.
+    std::string caBundle;
+
+    // The download thread itself, touched by the main thread only.
+    std::thread worker;
+    std::atomic<bool> workerAlive{false};
+  };
+  static Statics& statics();
+
+  // Host-only (tests, the player's teardown): clears `thread`, waits for the
+  // download thread to end after its current download, and puts every
+  // class-level field back to its first value.
+  static void reset();
+  // True while a download thread exists.
+  static bool threadAlive();
+
+ private:
+  class DestinationFile;
+
+  static void onRun();
+  static void runPass(std::unique_ptr<gh::HttpClient>& http);
+  static int64_t GetLength(gh::HttpClient& http, const std::string& url);
+  static gh::HttpRequest createHttpWebRequest(const std::string& webPath);
+  static int32_t writeStream(DestinationFile& fileStream, gh::Stream& stream, int32_t startPos);
+};
