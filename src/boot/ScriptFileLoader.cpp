@@ -1,0 +1,148 @@
+#include "boot/ScriptFileLoader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "boot/SevenZipHelper.h"
+
+namespace {
+
+namespace text {
+constexpr const char* kBundlesUnsupported =
+    "ScriptFileLoader.ReadFile: script bundles (beZip) are not available in this host";
+constexpr const char* kCannotRead = "ScriptFileLoader.ReadFile: cannot read '";
+constexpr const char* kTooLarge = "ScriptFileLoader.ReadFile: the script is larger than 2 GiB: '";
+constexpr const char* kNegativeSize = "ScriptFileLoader.getBuffer: negative size (arithmetic overflow)";
+}  // namespace text
+
+using SevenZip::Compression::LZMA::SevenZipHelper;
+
+bool endsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string replaceAll(const std::string& pattern, const std::string& name) {
+  std::string out;
+  for (char c : pattern) {
+    if (c == '?') {
+      out += name;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+gh::ByteArray readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(text::kCannotRead + path + "': " + std::strerror(errno));
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  if (length < 0) throw std::runtime_error(text::kCannotRead + path + "'");
+  if (length > std::numeric_limits<int32_t>::max()) throw std::runtime_error(text::kTooLarge + path + "'");
+  in.seekg(0, std::ios::beg);
+  auto bytes = gh::makeByteArray(static_cast<size_t>(length));
+  if (length > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), length))
+    throw std::runtime_error(text::kCannotRead + path + "': the file changed while it was read");
+  return bytes;
+}
+
+}  // namespace
+
+ScriptFileLoader& ScriptFileLoader::Instance() {
+  // Lives until the process ends, like the script host it serves.
+  static ScriptFileLoader* instance = new ScriptFileLoader();
+  return *instance;
+}
+
+void ScriptFileLoader::reset() { *this = ScriptFileLoader(); }
+
+bool ScriptFileLoader::AddSearchPath(const std::string& path, bool front) {
+  if (std::find(searchPaths.begin(), searchPaths.end(), path) != searchPaths.end()) return false;
+  if (front) {
+    searchPaths.insert(searchPaths.begin(), path);
+  } else {
+    searchPaths.push_back(path);
+  }
+  return true;
+}
+
+bool ScriptFileLoader::AddSearchPath(const std::string& path) { return AddSearchPath(path, true); }
+
+bool ScriptFileLoader::RemoveSearchPath(const std::string& path) {
+  auto it = std::find(searchPaths.begin(), searchPaths.end(), path);
+  if (it == searchPaths.end()) return false;
+  searchPaths.erase(it);
+  return true;
+}
+
+bool ScriptFileLoader::exists(const std::string& candidate) const {
+  if (ExistsFileProxy) return ExistsFileProxy(candidate);
+  std::error_code error;
+  return std::filesystem::is_regular_file(candidate, error);
+}
+
+std::optional<std::string> ScriptFileLoader::FindFile(const std::string& fileName) const {
+  if (fileName.empty()) return std::string();
+  if (fileName.front() == '/') return endsWith(fileName, ".lua") ? fileName : fileName + ".lua";
+  const std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+  // A hook may change the list; walk a copy.
+  const std::vector<std::string> patterns = searchPaths;
+  for (const std::string& pattern : patterns) {
+    std::string candidate = replaceAll(pattern, name);
+    if (exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+gh::ByteArray ScriptFileLoader::ReadFile(const std::string& requested, int32_t& size) {
+  const std::string fileName = LuaFileRaw ? LuaFileRaw(requested) : requested;
+  if (beZip) throw std::runtime_error(text::kBundlesUnsupported);
+  const std::optional<std::string> path = FindFile(fileName);
+
+  gh::ByteArray bytes;
+  if (!ReadFileProxy) {
+    std::error_code error;
+    if (!path || path->empty() || !std::filesystem::exists(*path, error)) {
+      size = 0;
+      return nullptr;
+    }
+    bytes = readWholeFile(*path);
+    if (SevenZipHelper::isCompress(bytes)) bytes = SevenZipHelper::Decompress(bytes);
+  } else {
+    const std::shared_ptr<MemoryRegionStream> stream = ReadFileProxy(path.value_or(std::string()), size);
+    if (!stream) return nullptr;
+    if (SevenZipHelper::isCompress(stream.get())) {
+      bytes = SevenZipHelper::Decompress(*stream);
+    } else {
+      const int64_t length = stream->Length();
+      if (length > std::numeric_limits<int32_t>::max())
+        throw std::runtime_error(text::kTooLarge + path.value_or(std::string()) + "'");
+      bytes = gh::makeByteArray(static_cast<size_t>(length));
+      if (length > 0) stream->Read(bytes->data(), 0, static_cast<int32_t>(length));
+    }
+  }
+  if (bytes->size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    throw std::runtime_error(text::kTooLarge + path.value_or(fileName) + "'");
+  size = static_cast<int32_t>(bytes->size());
+  return bytes;
+}
+
+gh::ByteArray ScriptFileLoader::getBuffer(int32_t size) {
+  if (size < 0) throw std::overflow_error(text::kNegativeSize);
+  return gh::makeByteArray(static_cast<size_t>(size));
+}
+
+gh::lua::ScriptSource ScriptFileLoader::scriptSource() {
+  return [](const std::string& name) -> std::optional<gh::lua::ScriptChunk> {
+    int32_t size = 0;
+    gh::ByteArray bytes = Instance().ReadFile(name, size);
+    if (!bytes) return std::nullopt;
+    return gh::lua::ScriptChunk{std::move(*bytes), "@" + name};
+  };
+}
