@@ -26,9 +26,16 @@ std::string withName(const char* pattern, const std::string& name) {
   throw std::runtime_error("LZMA: " + what + " " + path + ": " + why);
 }
 
-// Reads at most `limit` bytes of a regular file (all of it when limit is 0);
-// the whole file must fit one script-visible array.
-gh::Bytes readFile(const std::string& path, size_t limit = 0) {
+std::span<const uint8_t> bytesOf(const gh::ByteArray& bytes) {
+  if (!bytes) return {};
+  return {bytes->data(), bytes->size()};
+}
+
+}  // namespace
+
+namespace gh::lzma {
+
+Bytes readFile(const std::string& path, size_t limit) {
   std::error_code ec;
   const auto status = fs::status(path, ec);
   if (ec || !fs::exists(status)) failFile("cannot read", path, "no such file");
@@ -39,16 +46,14 @@ gh::Bytes readFile(const std::string& path, size_t limit = 0) {
   if (length < 0) failFile("cannot read", path, "the length is unknown");
   if (limit == 0 && length > INT32_MAX) failFile("cannot read", path, "larger than 2147483647 bytes");
   const size_t wanted = limit == 0 ? static_cast<size_t>(length) : std::min<size_t>(limit, length);
-  gh::Bytes bytes(wanted);
+  Bytes bytes(wanted);
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted));
   if (static_cast<size_t>(in.gcount()) != wanted) failFile("cannot read", path, "the file ended early");
   return bytes;
 }
 
-// Writes through a sibling file and renames it over `path`, so a failed
-// write never leaves a truncated output behind.
-void writeFile(const std::string& path, const gh::Bytes& bytes) {
+void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -70,30 +75,35 @@ void writeFile(const std::string& path, const gh::Bytes& bytes) {
   }
 }
 
-std::span<const uint8_t> bytesOf(const gh::ByteArray& bytes) {
-  if (!bytes) return {};
-  return {bytes->data(), bytes->size()};
+bool compressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
+  const Bytes input = readFile(inFile);
+  if (startsWithHeader(input, profile)) {
+    Log::log(withName(text::kAlreadyCompressed, inFile));
+    return false;
+  }
+  writeFile(outFile, encode(input, profile));
+  return true;
 }
 
-}  // namespace
+bool decompressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
+  const Bytes input = readFile(inFile);
+  if (!startsWithHeader(input, profile)) {
+    Log::log(withName(text::kNotCompressed, inFile));
+    return false;
+  }
+  // Decoded in full before outFile is touched: damaged input leaves it alone.
+  writeFile(outFile, decodeSized(input));
+  return true;
+}
+
+}  // namespace gh::lzma
 
 void LZMA::CompressFileLZMA(const std::string& inFile, const std::string& outFile) {
-  const gh::Bytes input = readFile(inFile);
-  if (gh::lzma::startsWithHeader(input, gh::lzma::kFileProfile)) {
-    gh::Log::log(withName(gh::lzma::text::kAlreadyCompressed, inFile));
-    return;
-  }
-  writeFile(outFile, gh::lzma::encode(input, gh::lzma::kFileProfile));
+  gh::lzma::compressFile(inFile, outFile, gh::lzma::kFileProfile);
 }
 
 void LZMA::DecompressFileLZMA(const std::string& inFile, const std::string& outFile) {
-  const gh::Bytes input = readFile(inFile);
-  if (!gh::lzma::startsWithHeader(input, gh::lzma::kFileProfile)) {
-    gh::Log::log(withName(gh::lzma::text::kNotCompressed, inFile));
-    return;
-  }
-  // Decoded in full before outFile is touched: damaged input leaves it alone.
-  writeFile(outFile, gh::lzma::decodeSized(input));
+  gh::lzma::decompressFile(inFile, outFile, gh::lzma::kFileProfile);
 }
 
 gh::ByteArray LZMA::DecompressBytes(const gh::ByteArray& bytes) {
@@ -112,5 +122,5 @@ bool LZMA::isCompress(const gh::ByteArray& bytes) {
 
 bool LZMA::isCompress(const std::string& inFile) {
   // The test looks at the first five bytes only, so only those are read.
-  return gh::lzma::startsWithHeader(readFile(inFile, gh::lzma::kHeaderSize), gh::lzma::kFileProfile);
+  return gh::lzma::startsWithHeader(gh::lzma::readFile(inFile, gh::lzma::kHeaderSize), gh::lzma::kFileProfile);
 }

@@ -60,6 +60,19 @@ Bytes decode(std::span<const uint8_t> header, std::span<const uint8_t> coded, in
 // it, raising "input .lzma is too short" / "Can't Read 1" for a short input.
 Bytes decodeSized(std::span<const uint8_t> stream, size_t* consumed = nullptr);
 
+// -- Files (LZMA_codec.cpp; used by `LZMA` and the lzma tool) ---------------
+
+// The whole regular file (at most 2147483647 bytes), or its first `limit`
+// bytes when limit is not 0.
+Bytes readFile(const std::string& path, size_t limit = 0);
+// Writes through a sibling file renamed over `path`, so a failed write never
+// leaves a truncated file behind.
+void writeFile(const std::string& path, std::span<const uint8_t> bytes);
+// Compress or decompress a whole file with `profile`; a file that already is
+// (or is not) compressed with it is logged and left alone: false.
+bool compressFile(const std::string& inFile, const std::string& outFile, const Profile& profile);
+bool decompressFile(const std::string& inFile, const std::string& outFile, const Profile& profile);
+
 }  // namespace gh::lzma
 
 namespace SevenZip::Compression::LZMA {
