@@ -26,6 +26,15 @@ Package& package() {
   return *shared;
 }
 
+// libzip converts entry times with mktime when it opens an archive or looks
+// an entry up; glibc guards its time-zone state with an internal lock that
+// ThreadSanitizer cannot see. Opening and looking up are short, so they take
+// turns here; reading and inflating the data stays concurrent.
+std::mutex& lookupMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
 class ThreadHandle {
  public:
   ~ThreadHandle() { close(); }
@@ -46,6 +55,7 @@ class ThreadHandle {
     }
     close();
     int error = 0;
+    std::lock_guard lock(lookupMutex());
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
     return zip_;
   }
@@ -63,7 +73,9 @@ thread_local ThreadHandle handle;
 
 bool statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
   zip_stat_init(&st);
-  return zip && name && zip_stat(zip, name, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+  if (!zip || !name) return false;
+  std::lock_guard lock(lookupMutex());
+  return zip_stat(zip, name, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
 }
 
 }  // namespace
@@ -74,9 +86,13 @@ __attribute__((visibility("default"))) int32_t SetupAssetManager(const char* pac
   if (!packagePath) return -1;
   // Check once here that the file is a zip archive, so a bad path is reported
   // by this call rather than silently by every later one.
-  int error = 0;
-  zip_t* probe = zip_open(packagePath, ZIP_RDONLY, &error);
-  if (probe) zip_discard(probe);
+  zip_t* probe = nullptr;
+  {
+    int error = 0;
+    std::lock_guard lock(lookupMutex());
+    probe = zip_open(packagePath, ZIP_RDONLY, &error);
+    if (probe) zip_discard(probe);
+  }
   Package& p = package();
   std::lock_guard lock(p.mutex);
   p.path = packagePath;
@@ -100,7 +116,11 @@ __attribute__((visibility("default"))) int32_t getAssetLength(const char* name) 
 __attribute__((visibility("default"))) int32_t loadAsset(const char* name, void* destination, int32_t size) {
   zip_t* zip = handle.get();
   if (!zip || !name || size < 0 || (!destination && size > 0)) return -1;
-  zip_file_t* file = zip_fopen(zip, name, 0);
+  zip_file_t* file = nullptr;
+  {
+    std::lock_guard lock(lookupMutex());
+    file = zip_fopen(zip, name, 0);
+  }
   if (!file) return -1;
   auto* out = static_cast<uint8_t*>(destination);
   int64_t written = 0;
