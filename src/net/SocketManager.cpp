@@ -1,0 +1,209 @@
+#include "net/SocketManager.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "net/SocketConnector.h"
+#include "net/SocketMessages.h"
+#include "net/SocketWorker.h"
+#include "platform/Log.h"
+
+namespace {
+
+using gh::Log;
+namespace msg = gh::socket_msg;
+
+thread_local bool onWorkerThread = false;
+
+// Every error raised to a caller of this class goes through here.
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+// Without the privilege for a negative nice value the thread keeps the default.
+void raiseThreadPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20); }
+
+// A script callback's failure is logged; the caller's work goes on.
+template <class F>
+void invokeGuarded(const char* name, F&& call) noexcept {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::error(msg::callbackFailed(name, e.what()));
+  } catch (...) {
+    Log::error(msg::callbackFailed(name, "unknown error"));
+  }
+}
+
+}  // namespace
+
+SocketManager::State::State()
+    : bufRecv(gh::makeByteArray(RECV_BUFF_SIZE)),
+      bufRecv2(gh::makeByteArray(RECV_SLOT_SIZE)),
+      bufSend(gh::makeByteArray(SEND_BUFF_SIZE)) {}
+
+SocketManager::State& SocketManager::state() {
+  // Never destroyed: the worker is not joined at exit and may still read it.
+  static State* const s = new State;
+  return *s;
+}
+
+gh::Callback<void()>& SocketManager::onConnect() { return state().onConnect; }
+gh::Callback<void()>& SocketManager::onDisconnect() { return state().onDisconnect; }
+gh::Callback<void(int32_t)>& SocketManager::onRecv() { return state().onRecv; }
+
+// -- Script operations ----
+
+void SocketManager::init() {
+  State& s = state();
+  if (s.worker.joinable()) {
+    if (s.thread.load()) fail(msg::INIT_RUNNING);
+    s.worker.join();  // told to stop by destroy: it ends at its next pass
+  }
+  s.qSend.init(SEND_QUEUE_SLOTS, static_cast<int32_t>(s.bufSend->size()));
+  s.qRecv.init(RECV_QUEUE_SLOTS, static_cast<int32_t>(s.bufRecv2->size()));
+  s.thread.set(true);
+  s.workerAlive.set(true);
+  s.worker = std::thread([] {
+    onWorkerThread = true;
+    raiseThreadPriority();
+    threadRun();
+  });
+}
+
+void SocketManager::threadRun() {
+  if (!onWorkerThread) fail(msg::THREAD_RUN_OFF_WORKER);
+  gh::SocketWorker(state()).run();
+}
+
+void SocketManager::setup(gh::ScriptTableRef recv) { state().recvTable = std::move(recv); }
+
+gh::ByteArray SocketManager::getBufSend() { return state().bufSend; }
+
+void SocketManager::send(int32_t bufSendLen) {
+  State& s = state();
+  if (!s.socket.hasLive()) return;
+  gh::Bytes* slot = s.qSend.back();
+  if (slot == nullptr) fail(msg::SEND_QUEUE_FULL);
+  const gh::Bytes& staged = *s.bufSend;
+  if (bufSendLen < MIN_SEND_LEN || bufSendLen > MAX_SEND_LEN || static_cast<size_t>(bufSendLen) > staged.size())
+    fail(msg::sendBadLength(bufSendLen));
+  (*slot)[0] = static_cast<uint8_t>(bufSendLen - 2);
+  std::copy(staged.begin() + 1, staged.begin() + bufSendLen, slot->begin() + 1);
+  s.qSend.push();
+}
+
+void SocketManager::connect(const std::string& ipT, int32_t portT) {
+  State& s = state();
+  const int32_t step = s.step.load();
+  if (step > STEP_NONE) {
+    s.request.publish(gh::SocketRequest::CLOSE);
+    fail(msg::connectWhileBusy(step));
+  }
+  // The worker may be copying the pending host right now: it must not change.
+  if (s.request.load() & gh::SocketRequest::CONNECT) {
+    s.request.publish(gh::SocketRequest::CLOSE);
+    fail(msg::connectPending(s.ip, s.port));
+  }
+  s.ip = ipT;
+  s.port = portT;
+  s.request.publish(gh::SocketRequest::CLOSE | gh::SocketRequest::CONNECT);
+  Log::log(msg::connectBegin(ipT, portT));
+}
+
+void SocketManager::close() {
+  State& s = state();
+  s.step.publish(STEP_NONE);
+  s.request.publish(gh::SocketRequest::CLOSE);
+}
+
+void SocketManager::destroy() {
+  clearThread();
+  closeSocket();
+}
+
+void SocketManager::update() {
+  State& s = state();
+  switch (s.step.load()) {
+    case STEP_CONNECTED:
+      // A loss reported by the worker in between wins; it is reported next tick.
+      if (!s.step.compareAndPublish(STEP_CONNECTED, STEP_REPORTED)) return;
+      while (s.qRecv.front() != nullptr) s.qRecv.pop();
+      if (s.onConnect) invokeGuarded("onConnect", [&] { s.onConnect(); });
+      return;
+    case STEP_REPORTED:
+      deliverFrames(s);
+      return;
+    case STEP_LOST:
+      if (!s.step.compareAndPublish(STEP_LOST, STEP_NONE)) return;
+      if (s.onDisconnect) invokeGuarded("onDisconnect", [&] { s.onDisconnect(); });
+      return;
+    default:
+      return;
+  }
+}
+
+void SocketManager::deliverFrames(State& s) {
+  while (const gh::Bytes* slot = s.qRecv.front()) {
+    const int32_t count = ((*slot)[0] | ((*slot)[1] << 8)) + 1;
+    // Held for the write: a script run by the table may call setup again.
+    const gh::ScriptTableRef table = s.recvTable;
+    if (table == nullptr) {
+      s.qRecv.pop();
+      Log::error(msg::noRecvTable(count));
+      continue;
+    }
+    bool written = false;
+    invokeGuarded("writing the receive table", [&] {
+      table->rawSetBytes(1, slot->data() + 2, static_cast<size_t>(count));
+      written = true;
+    });
+    s.qRecv.pop();
+    if (!written) continue;
+    if (!s.onRecv) {
+      Log::error(msg::noOnRecv(count));
+      continue;
+    }
+    invokeGuarded("onRecv", [&] { s.onRecv(count); });
+  }
+}
+
+// -- Host operations ----
+
+void SocketManager::clearThread() { state().thread.set(false); }
+
+void SocketManager::closeSocket() {
+  State& s = state();
+  int fd = -1;
+  if (!s.socket.beginRelease(fd)) return;
+  ::shutdown(fd, SHUT_RDWR);
+  s.step.publish(STEP_NONE);
+  s.socket.endRelease(fd);
+  // A live worker closes it at its next pass; an ended one cannot.
+  if (!s.workerAlive.load() && s.socket.takeReleased(fd)) ::close(fd);
+}
+
+void SocketManager::reset() {
+  State& s = state();
+  destroy();
+  if (s.worker.joinable()) s.worker.join();
+  // Nobody else touches the socket now; a worker that failed may have left one.
+  if (const int fd = s.socket.releasedFd(); fd >= 0 && s.socket.takeReleased(fd)) ::close(fd);
+  if (const int fd = s.socket.liveFd(); fd >= 0 && s.socket.takeLive(fd)) gh::socket_net::shutdownAndClose(fd);
+
+  if (s.qSend.bufLen() > 0) s.qSend.init(s.qSend.bufLen(), s.qSend.subLen());
+  if (s.qRecv.bufLen() > 0) s.qRecv.init(s.qRecv.bufLen(), s.qRecv.subLen());
+  for (const gh::ByteArray& buffer : {s.bufRecv, s.bufRecv2, s.bufSend}) std::fill(buffer->begin(), buffer->end(), 0);
+  s.bufRecvLen.store(0, std::memory_order_relaxed);
+  s.onConnect = {};
+  s.onDisconnect = {};
+  s.onRecv = {};
+  s.step.publish(STEP_NONE);
+  s.ip.clear();
+  s.port = 0;
+  s.request.reset();
+  s.workerAlive.set(false);
+  s.recvTable.reset();
+}
