@@ -298,9 +298,9 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   UrlHandle url;
   if (!url.url) throw HttpError("HttpClient: out of memory");
   if (const CURLUcode code = curl_url_set(url.url, CURLUPART_URL, request.url.c_str(), 0); code != CURLUE_OK)
-    throw HttpError(http_text::notAnHttpUrl(curl_url_strerror(code)));
+    throw HttpError(http_text::notAnHttpUrl(t.where, curl_url_strerror(code)));
   const std::string scheme = url.part(CURLUPART_SCHEME);
-  if (scheme != "http" && scheme != "https") throw HttpError(http_text::notAnHttpUrl("scheme " + scheme));
+  if (scheme != "http" && scheme != "https") throw HttpError(http_text::notAnHttpUrl(t.where, "scheme " + scheme));
   const std::string normalized = url.part(CURLUPART_URL);
 
   for (const std::string& header : request.headers) t.headers = curl_slist_append(t.headers, header.c_str());

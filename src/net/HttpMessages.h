@@ -37,8 +37,8 @@ inline std::string rangeMismatch(std::string_view url, int64_t asked, int64_t an
 
 // -- HTTP client ---------------------------------------------------------------
 
-inline std::string notAnHttpUrl(std::string_view reason) {
-  return "not an http or https URL: " + std::string(reason);
+inline std::string notAnHttpUrl(std::string_view url, std::string_view reason) {
+  return "not an http or https URL: \"" + std::string(url) + "\" (" + std::string(reason) + ")";
 }
 
 inline std::string requestFailed(std::string_view method, std::string_view url, std::string_view reason) {

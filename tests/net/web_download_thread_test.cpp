@@ -87,6 +87,7 @@ struct ResumeCase {
   std::vector<std::string> get;  // the GET lines of the access log
   bool retryLogged;
 };
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 
 class WebDownloadResume : public WebDownloadNginx, public ::testing::WithParamInterface<ResumeCase> {};
 
@@ -138,6 +139,7 @@ struct NoGetCase {
   bool fresh;
   bool resumeBroken;
 };
+void PrintTo(const NoGetCase& c, std::ostream* os) { *os << c.name; }
 
 class WebDownloadWithoutGet : public WebDownloadNginx, public ::testing::WithParamInterface<NoGetCase> {};
 

@@ -42,6 +42,10 @@ class RawHttpServer {
     std::string bytes;          // sent as they are
     bool close = true;          // close the connection after the bytes
     bool neverAnswer = false;   // hold the request until the server stops
+    // Called between `bytes` and `rest`, on the server thread: a test holds
+    // the body half-way here.
+    std::function<void()> beforeRest;
+    std::string rest;
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -132,13 +136,20 @@ class RawHttpServer {
         waitReadable(wake_[0]);
         return;
       }
-      for (size_t sent = 0; sent < reply.bytes.size();) {
-        const ssize_t n = ::send(client, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-      }
+      if (!sendAll(client, reply.bytes)) return;
+      if (reply.beforeRest) reply.beforeRest();
+      if (!sendAll(client, reply.rest)) return;
       if (reply.close) return;
     }
+  }
+
+  static bool sendAll(int client, const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
   }
 
   static Request parse(const std::string& head) {
