@@ -1,0 +1,75 @@
+// Every text the socket worker writes to the engine log or raises to a
+// calling script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gh::socket_msg {
+
+// -- Engine log, info level ----
+inline constexpr std::string_view FAMILY_V4 = "AddressFamily.InterNetwork";
+inline constexpr std::string_view FAMILY_V6 = "AddressFamily.InterNetworkV6";
+inline constexpr std::string_view NOT_CONNECTED = "!socket.Connected";
+
+inline std::string familyProbeFailed(std::string_view error) { return std::string(FAMILY_V4) + std::string(error); }
+inline std::string addressCount(size_t count) { return "address.Length=" + std::to_string(count); }
+
+inline std::string hostPort(std::string_view prefix, std::string_view host, int32_t port) {
+  return std::string(prefix) + std::string(host) + " " + std::to_string(port);
+}
+inline std::string connectBegin(std::string_view host, int32_t port) {
+  return hostPort("SocketManager connect begin ", host, port);
+}
+inline std::string connectSuccess(std::string_view host, int32_t port) {
+  return hostPort("SocketManager connect success ", host, port);
+}
+inline std::string connectFail(std::string_view host, int32_t port) {
+  return hostPort("SocketManager connect fail ", host, port);
+}
+
+// -- Engine log, error level ----
+inline std::string frameTooLong(int32_t size, int32_t slotSize) {
+  return "SocketManager: received a frame of " + std::to_string(size) + " bytes, longer than the " +
+         std::to_string(slotSize) + "-byte receive slot; connection closed";
+}
+inline std::string sendFailed(std::string_view error) { return "SocketManager: send failed: " + std::string(error); }
+inline std::string workerEnded(std::string_view error) {
+  return "SocketManager: worker thread ended: " + std::string(error);
+}
+inline std::string noRecvTable(int32_t count) {
+  return "SocketManager.update: no receive table (setup not called); frame of " + std::to_string(count) +
+         " bytes dropped";
+}
+inline std::string noOnRecv(int32_t count) {
+  return "SocketManager.update: onRecv is not set; frame of " + std::to_string(count) + " bytes not reported";
+}
+inline std::string callbackFailed(std::string_view name, std::string_view error) {
+  return "SocketManager.update: " + std::string(name) + " failed: " + std::string(error);
+}
+
+// -- Errors raised to the caller ----
+inline std::string connectWhileBusy(int32_t step) {
+  return "SocketManager.connect: a connection is up or not yet reported (step " + std::to_string(step) +
+         "); the current socket will be closed";
+}
+inline std::string connectPending(std::string_view host, int32_t port) {
+  return "SocketManager.connect: a connect to " + std::string(host) + " " + std::to_string(port) +
+         " is still pending";
+}
+inline constexpr const char* SEND_QUEUE_FULL = "SocketManager.send: the send queue is full (63 frames waiting)";
+inline std::string sendBadLength(int32_t length) {
+  return "SocketManager.send: frame length " + std::to_string(length) + " is outside 2..257";
+}
+inline constexpr const char* INIT_RUNNING = "SocketManager.init: the worker thread is already running";
+inline constexpr const char* THREAD_RUN_OFF_WORKER =
+    "SocketManager.threadRun: runs only on the worker thread that init starts";
+inline constexpr const char* QUEUE_PUSH_FULL = "SocketManager.Queue.push: the queue is full";
+inline constexpr const char* QUEUE_POP_EMPTY = "SocketManager.Queue.pop: the queue is empty";
+inline std::string queueBadSize(int32_t bufLen, int32_t subLen) {
+  return "SocketManager.Queue.init: needs at least 2 slots of at least 1 byte (got " + std::to_string(bufLen) +
+         " of " + std::to_string(subLen) + ")";
+}
+
+}  // namespace gh::socket_msg
