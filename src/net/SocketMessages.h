@@ -72,4 +72,16 @@ inline std::string queueBadSize(int32_t bufLen, int32_t subLen) {
          " of " + std::to_string(subLen) + ")";
 }
 
+// -- The echo server (gamehost echo-server) ----
+inline std::string echoCannotListen(std::string_view host, int port, std::string_view error) {
+  return "echo-server: cannot listen on " + std::string(host) + ":" + std::to_string(port) + ": " +
+         std::string(error);
+}
+inline std::string echoBadFloodSize(int32_t size) {
+  return "echo-server: flood body size " + std::to_string(size) + " is outside 1..32766";
+}
+inline std::string echoListening(std::string_view host, int port) {
+  return "echo-server listening on " + std::string(host) + ":" + std::to_string(port);
+}
+
 }  // namespace gh::socket_msg
