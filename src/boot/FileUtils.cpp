@@ -1,60 +1,370 @@
 #include "boot/FileUtils.h"
 
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "boot/ScriptFileLoader.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+// -- Text encodings -----------------------------------------------------------
+
 namespace gh::text {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
+constexpr char32_t kReplacementCodePoint = 0xFFFD;
 
 bool inRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+// One step of UTF-8 decoding at bytes[i]: the bytes it covers and whether
+// they form a valid sequence. An invalid step covers the maximal prefix of
+// a sequence (at least one byte), so each one stands for one U+FFFD.
+struct Step {
+  size_t length;
+  bool valid;
+};
+
+Step scanUtf8(std::span<const uint8_t> bytes, size_t i) {
+  const uint8_t lead = bytes[i];
+  if (lead < 0x80) return {1, true};
+  // The sequence length and the allowed range of its second byte, by lead.
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+  if (inRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (lead == 0xE0) {
+    length = 3, low = 0xA0;
+  } else if (lead == 0xED) {
+    length = 3, high = 0x9F;
+  } else if (inRange(lead, 0xE1, 0xEF)) {
+    length = 3;
+  } else if (lead == 0xF0) {
+    length = 4, low = 0x90;
+  } else if (lead == 0xF4) {
+    length = 4, high = 0x8F;
+  } else if (inRange(lead, 0xF1, 0xF3)) {
+    length = 4;
+  } else {
+    return {1, false};
+  }
+  size_t valid = 1;
+  while (valid < length && i + valid < bytes.size()) {
+    const uint8_t b = bytes[i + valid];
+    if (!inRange(b, valid == 1 ? low : 0x80, valid == 1 ? high : 0xBF)) break;
+    ++valid;
+  }
+  return {valid, valid == length};
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool isSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+std::string decodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](size_t i) -> char32_t {
+    return bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
+  };
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t next = unit(i + 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    appendUtf8(out, isSurrogate(u) ? kReplacementCodePoint : u);
+  }
+  if (i < bytes.size()) out.append(kReplacement);
+  return out;
+}
+
+std::string decodeUtf32(std::span<const uint8_t> bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  for (; i + 3 < bytes.size(); i += 4) {
+    const char32_t u = bigEndian ? (char32_t(bytes[i]) << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3])
+                                 : (char32_t(bytes[i + 3]) << 24 | bytes[i + 2] << 16 | bytes[i + 1] << 8 | bytes[i]);
+    appendUtf8(out, u > 0x10FFFF || isSurrogate(u) ? kReplacementCodePoint : u);
+  }
+  if (i < bytes.size()) out.append(kReplacement);
+  return out;
+}
+
+bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark) {
+  return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+}
 
 }  // namespace
 
 std::string decodeUtf8(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    // Allowed range of the second byte and the sequence length, per lead.
-    size_t length = 0;
-    uint8_t low = 0x80, high = 0xBF;
-    if (inRange(lead, 0xC2, 0xDF)) {
-      length = 2;
-    } else if (lead == 0xE0) {
-      length = 3, low = 0xA0;
-    } else if (lead == 0xED) {
-      length = 3, high = 0x9F;
-    } else if (inRange(lead, 0xE1, 0xEF)) {
-      length = 3;
-    } else if (lead == 0xF0) {
-      length = 4, low = 0x90;
-    } else if (lead == 0xF4) {
-      length = 4, high = 0x8F;
-    } else if (inRange(lead, 0xF1, 0xF3)) {
-      length = 4;
-    }
-    // Count the valid prefix; on a short or broken sequence the prefix is
-    // replaced by one U+FFFD and decoding resumes at the offending byte.
-    size_t valid = length == 0 ? 0 : 1;
-    while (valid > 0 && valid < length && i + valid < bytes.size()) {
-      const uint8_t b = bytes[i + valid];
-      if (!inRange(b, valid == 1 ? low : 0x80, valid == 1 ? high : 0xBF)) break;
-      ++valid;
-    }
-    if (length != 0 && valid == length) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), length);
-      i += length;
-    } else {
+  for (size_t i = 0; i < bytes.size();) {
+    const Step step = scanUtf8(bytes, i);
+    if (step.valid)
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), step.length);
+    else
       out.append(kReplacement);
-      i += valid == 0 ? 1 : valid;
-    }
+    i += step.length;
+  }
+  return out;
+}
+
+std::string decodeText(std::span<const uint8_t> bytes) {
+  // UTF-32 LE first: its mark begins with the UTF-16 LE one.
+  if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return decodeUtf32(bytes.subspan(4), false);
+  if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return decodeUtf32(bytes.subspan(4), true);
+  if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) return decodeUtf8(bytes.subspan(3));
+  if (startsWith(bytes, {0xFF, 0xFE})) return decodeUtf16(bytes.subspan(2), false);
+  if (startsWith(bytes, {0xFE, 0xFF})) return decodeUtf16(bytes.subspan(2), true);
+  return decodeUtf8(bytes);
+}
+
+std::string toAscii(std::string_view utf8) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const Step step = scanUtf8(bytes, i);
+    out.push_back(step.valid && step.length == 1 ? static_cast<char>(bytes[i]) : '?');
+    i += step.length;
   }
   return out;
 }
 
 }  // namespace gh::text
+
+// -- Files --------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kAppendFailed = "文件打开失败{0}";
+
+[[noreturn]] void fail(const char* operation, const std::string& path, const std::string& why) {
+  throw std::runtime_error(std::string("FileUtils.") + operation + ": " + path + ": " + why);
+}
+
+void createParent(const std::string& filePath) {
+  // A bare file name has no directory to create; it lands in the working
+  // directory.
+  const fs::path parent = fs::path(filePath).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
+}
+
+void writeBytes(const char* operation, const std::string& path, const void* data, size_t size,
+                std::ios::openmode mode) {
+  std::ofstream out(path, std::ios::binary | mode);
+  if (!out) fail(operation, path, std::strerror(errno));
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) fail(operation, path, "write failed");
+}
+
+// "*" any run of characters, "?" exactly one (UTF-8) character.
+bool matches(std::string_view name, std::string_view pattern) {
+  auto oneCharacter = [](std::string_view s) {
+    size_t n = 1;
+    while (n < s.size() && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) ++n;
+    return n;
+  };
+  size_t n = 0, p = 0;
+  size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      n += oneCharacter(name.substr(n));
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++n;
+      ++p;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      starN += oneCharacter(name.substr(starN));
+      n = starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string joined(const std::string& directory, const fs::path& name) { return (fs::path(directory) / name).string(); }
+
+}  // namespace
+
+std::vector<std::string> FileUtils::getFiles(const std::string& path) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path))
+    if (!entry.is_directory()) files.push_back(joined(path, entry.path().filename()));
+  return files;
+}
+
+std::vector<std::string> FileUtils::getFiles(const std::string& path, const std::string& searchPattern) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+    if (entry.is_directory()) continue;
+    if (matches(entry.path().filename().string(), searchPattern))
+      files.push_back(joined(path, entry.path().lexically_relative(path)));
+  }
+  return files;
+}
+
+void FileUtils::copy(const std::string& srcPath, const std::string& destPath) {
+  createParent(destPath);
+  fs::copy_file(srcPath, destPath, fs::copy_options::overwrite_existing);
+}
+
+bool FileUtils::exists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool FileUtils::fileExists(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
+void FileUtils::AddSearchPath(const std::string& fullPath) { ScriptFileLoader::Instance().AddSearchPath(fullPath); }
+
+void FileUtils::RemoveSeachPath(const std::string& fullPath) {
+  ScriptFileLoader::Instance().RemoveSearchPath(fullPath);
+}
+
+void FileUtils::createDir(const std::string& dirPath) { fs::create_directories(dirPath); }
+
+std::optional<std::string> FileUtils::read(const std::string& filename) {
+  try {
+    if (!fileExists(filename)) return std::nullopt;
+    std::ifstream in(filename, std::ios::binary);
+    if (!in) return std::nullopt;
+    const gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return gh::text::decodeText(bytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void FileUtils::create(const std::string& filePath, const std::string& content) {
+  createParent(filePath);
+  writeBytes("create", filePath, content.data(), content.size(), std::ios::trunc);
+}
+
+void FileUtils::create(const std::string& filePath, const gh::ByteArray& content) {
+  createParent(filePath);
+  writeBytes("create", filePath, content ? content->data() : nullptr, content ? content->size() : 0, std::ios::trunc);
+}
+
+void FileUtils::delete_(const std::string& filePath) {
+  if (fileExists(filePath)) fs::remove(filePath);
+}
+
+void FileUtils::writeAppend(const std::string& filePath, const std::string& content) {
+  createParent(filePath);
+  if (!fs::exists(filePath)) writeBytes("writeAppend", filePath, nullptr, 0, std::ios::trunc);
+  try {
+    writeBytes("writeAppend", filePath, content.data(), content.size(), std::ios::app);
+  } catch (const std::exception& e) {
+    std::string message(kAppendFailed);
+    message.replace(message.find("{0}"), 3, e.what());
+    gh::Log::error(message);
+  }
+}
+
+int32_t FileUtils::getSize(const std::string& filePath) {
+  return static_cast<int32_t>(static_cast<uint32_t>(fs::file_size(filePath)));
+}
+
+std::string FileUtils::getLastWriteTime(const std::string& filePath) {
+  struct stat st {};
+  if (::stat(filePath.c_str(), &st) != 0) fail("getLastWriteTime", filePath, std::strerror(errno));
+  // Seconds plus a fraction in [0, 1): round to nearest, halves to even.
+  int64_t seconds = st.st_mtim.tv_sec;
+  const long nanos = st.st_mtim.tv_nsec;
+  if (nanos > 500000000L || (nanos == 500000000L && (seconds & 1) != 0)) ++seconds;
+  return std::to_string(seconds);
+}
+
+std::string FileUtils::bytesToString(const gh::ByteArray& bytes) {
+  if (!bytes) return "";
+  return gh::text::decodeUtf8(*bytes);
+}
+
+std::string FileUtils::bytesToString(MemoryRegionStream* bytes) {
+  if (!bytes || !bytes->base()) return "";
+  bytes->setPosition(0);
+  return gh::text::decodeUtf8({bytes->base(), static_cast<size_t>(bytes->Length())});
+}
+
+std::string FileUtils::Md5Sum(const std::string& input) {
+  const std::string ascii = gh::text::toAscii(input);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(ascii.data(), ascii.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16)
+    throw std::runtime_error("FileUtils.Md5Sum: the MD5 digest failed");
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 15]);
+  }
+  return out;
+}
+
+void FileUtils::DeleteDirectory(const std::string& target) {
+  // On this file system a directory's own permissions decide whether its
+  // entries can go, so the directory is made writable first.
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+  std::vector<fs::path> files, directories;
+  for (const fs::directory_entry& entry : fs::directory_iterator(target)) {
+    // A link is removed itself, never followed: the tree it points into is
+    // not part of target.
+    if (entry.is_directory() && !entry.is_symlink())
+      directories.push_back(entry.path());
+    else
+      files.push_back(entry.path());
+  }
+  for (const fs::path& file : files) {
+    if (!fs::is_symlink(fs::symlink_status(file)))
+      fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(file);
+  }
+  for (const fs::path& directory : directories) DeleteDirectory(directory.string());
+  // Fails when something appeared in target meanwhile.
+  fs::remove(target);
+}

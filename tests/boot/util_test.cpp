@@ -1,0 +1,97 @@
+#include "boot/Util.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.h"
+#include "platform/android/Android.h"
+
+namespace fs = std::filesystem;
+using gh::android::Activity;
+using gh::android::Intent;
+
+namespace {
+
+class UtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = (fs::temp_directory_path() / ("gh_util_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+               .string();
+    fs::create_directories(dir_);
+    gh::Log::setSink(nullptr);
+  }
+  void TearDown() override {
+    Activity::setCurrent(nullptr);
+    gh::Log::resetSink();
+    fs::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(UtilTest, Str2fileAndFile2strRoundTrip) {
+  Util::str2file("a much longer first text", path("t.txt"));
+  Util::str2file("héllo", path("t.txt"));
+  std::ifstream in(path("t.txt"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "héllo");  // UTF-8, no mark
+  EXPECT_EQ(Util::file2str(path("t.txt")), "héllo");
+
+  std::ofstream(path("utf16.txt"), std::ios::binary) << std::string("\xFF\xFE" "h\0i\0", 6);
+  EXPECT_EQ(Util::file2str(path("utf16.txt")), "hi");
+}
+
+TEST_F(UtilTest, FailuresToOpen) {
+  EXPECT_EQ(Util::file2str(path("missing")), std::nullopt);
+  EXPECT_EQ(Util::file2str(dir_), std::nullopt);
+  EXPECT_THROW(Util::str2file("x", path("no/such/dir/t.txt")), std::runtime_error);
+  EXPECT_FALSE(fs::exists(path("no")));
+}
+
+TEST_F(UtilTest, InstallApkAddressesTheInstallerOnlyOnTheFirstAttempt) {
+  gh::LogCapture log;
+  Activity activity("/data/app/game.apk");
+  Activity::setCurrent(&activity);
+  EXPECT_EQ(Util::installAPK("/data/dl/new.apk", false), "");
+  EXPECT_EQ(Util::installAPK("/data/dl/new.apk", true), "");
+  EXPECT_TRUE(log.contains(gh::LogType::Log, "Install New Apk Ok"));
+
+  const auto& started = activity.startedIntents();
+  ASSERT_EQ(started.size(), 2u);
+  for (const Intent& intent : started) {
+    EXPECT_EQ(intent.action, "android.intent.action.VIEW");
+    EXPECT_EQ(intent.data.text, "file:///data/dl/new.apk");
+    EXPECT_EQ(intent.type, "application/vnd.android.package-archive");
+  }
+  EXPECT_EQ(started[0].flags, Intent::FLAG_ACTIVITY_NEW_TASK);
+  EXPECT_EQ(started[0].componentPackage, "com.android.packageinstaller");
+  EXPECT_EQ(started[0].componentClass, "com.android.packageinstaller.PackageInstallerActivity");
+  EXPECT_EQ(started[1].flags, 0);
+  EXPECT_EQ(started[1].componentPackage, "");
+  EXPECT_EQ(started[1].componentClass, "");
+}
+
+TEST_F(UtilTest, InstallApkFailuresBecomeTheReturnedText) {
+  gh::LogCapture log;
+  Activity activity("/data/app/game.apk");
+  Activity::setCurrent(&activity);
+  activity.failNextStart("No Activity found to handle Intent");
+  const std::string first = Util::installAPK("/data/dl/new.apk", false);
+  EXPECT_EQ(first.rfind("Error Install APK:No Activity found to handle Intent -- ", 0), 0u) << first;
+  EXPECT_TRUE(first.ends_with("  bRetry=False")) << first;
+  EXPECT_TRUE(log.contains(gh::LogType::Error, first));
+  EXPECT_FALSE(log.contains("Install New Apk Ok"));
+
+  Activity::setCurrent(nullptr);
+  const std::string retry = Util::installAPK("/data/dl/new.apk", true);
+  EXPECT_EQ(retry.rfind("Error Install APK:", 0), 0u) << retry;
+  EXPECT_NE(retry.find("no current activity"), std::string::npos) << retry;
+  EXPECT_TRUE(retry.ends_with("  bRetry=True")) << retry;
+  EXPECT_TRUE(activity.startedIntents().empty());
+}
