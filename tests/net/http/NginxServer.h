@@ -54,6 +54,7 @@ class NginxServer {
   NginxServer& operator=(const NginxServer&) = delete;
 
   int port() const { return port_; }
+  int tlsPort() const { return tlsPort_; }
   std::string root() const { return (dir_.path() / "www").string(); }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::string httpsUrl(const std::string& host, const std::string& path) const {
