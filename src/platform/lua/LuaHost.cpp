@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/lua/Bindings.h"
 #include "platform/lua/Lua.h"
 #include "platform/lua/Messages.h"
 
@@ -185,6 +186,8 @@ LuaHost::LuaHost() : handle_(std::make_shared<StateHandle>()) {
   lua_setfield(L, -2, "Quit");
   lua_setglobal(L, "Application");
   installRequire(L);
+  bindings_ = std::make_unique<Bindings>(*this);
+  bindings_->install();
 }
 
 LuaHost::~LuaHost() {
@@ -196,6 +199,7 @@ LuaHost::~LuaHost() {
   // back into it while it closes.
   handle_->L = nullptr;
   lua_close(L);
+  bindings_.reset();
 }
 
 LuaHost& LuaHost::openMain() {

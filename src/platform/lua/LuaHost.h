@@ -20,6 +20,8 @@ struct lua_State;
 
 namespace gh::lua {
 
+class Bindings;
+
 // Shared by the host and every reference into its state, so that a reference
 // that outlives the state neither touches freed memory nor leaks: `L` is
 // cleared when the state closes.
@@ -56,6 +58,8 @@ class LuaHost final : public ScriptHost {
 
   lua_State* state() const { return handle_->L; }
   const std::shared_ptr<StateHandle>& handle() const { return handle_; }
+  // Class binding and callback data of this state (Bindings.h).
+  Bindings& bindings() { return *bindings_; }
 
   void setSource(ScriptSource source) { source_ = std::move(source); }
   // The chunk for `name` through the source; nullopt when not found or when
@@ -84,6 +88,7 @@ class LuaHost final : public ScriptHost {
   bool callGlobalWith(std::string_view name, const std::string* argument);
 
   std::shared_ptr<StateHandle> handle_;
+  std::unique_ptr<Bindings> bindings_;
   ScriptSource source_;
   std::vector<std::function<void()>> pending_;
 };

@@ -1,0 +1,509 @@
+// Class binding: converting values between Lua and C++, wrapping C++
+// callables as Lua functions, and building class tables.
+//
+//   gh::lua::ClassBuilder<SocketManager>(L, "SocketManager")
+//       .constructor<>()
+//       .staticFunction("send", [](int32_t n) { SocketManager::send(n); })
+//       .staticProperty("onRecv", getter, setter);
+//
+// Errors take one road: argument checks and bound code throw C++
+// exceptions; the single C entry point (invokeThunk) catches them, pushes
+// the message and raises the Lua error after the catch block has ended, so
+// no Lua error unwinds through live C++ objects and no C++ exception
+// crosses a Lua frame.
+#pragma once
+
+#include <cstdint>
+#include <cxxabi.h>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/ByteArray.h"
+#include "platform/Callback.h"
+#include "platform/engine/Component.h"
+#include "platform/lua/Lua.h"
+#include "platform/lua/LuaRef.h"
+#include "platform/lua/Messages.h"
+#include "platform/script_host.h"
+
+namespace gh::lua {
+
+// A bad argument: reported as "bad argument #index to 'op' (message)".
+class ArgumentError : public std::runtime_error {
+ public:
+  ArgumentError(int index, const std::string& message) : std::runtime_error(message), index(index) {}
+  int index;
+};
+
+// The type name scripts see for the value at idx: "number", "nil", or the
+// class name of a bound object.
+std::string typeNameAt(lua_State* L, int idx);
+[[noreturn]] void throwTypeError(lua_State* L, int idx, const std::string& expected);
+
+// A readable name of a C++ type, for messages about unbound classes.
+std::string demangle(const std::type_info& type);
+
+// -- Wrapped callables ----------------------------------------------------------
+
+class Invoker {
+ public:
+  virtual ~Invoker() = default;
+  // Reads the arguments from the stack, runs, pushes the results; throws.
+  virtual int invoke(lua_State* L) = 0;
+  // Whether the arguments on the stack fit this form (for overloads).
+  virtual bool matches(lua_State* L) const = 0;
+  // "(number, string)": the form's parameters, for messages.
+  virtual std::string parameters() const = 0;
+};
+
+// Pushes a Lua function that runs `invoker`; `name` is the operation's name
+// in error messages.
+void pushInvoker(lua_State* L, const std::string& name, std::unique_ptr<Invoker> invoker);
+// The same with several forms: the first whose `matches` holds runs.
+void pushOverloads(lua_State* L, const std::string& name, std::vector<std::unique_ptr<Invoker>> forms);
+
+// -- Objects --------------------------------------------------------------------
+
+template <class T>
+struct ClassTag {
+  static inline const char id = 0;
+  static inline std::string name;  // set when the class is bound
+};
+
+template <class T>
+const std::string& className() {
+  if (ClassTag<T>::name.empty()) ClassTag<T>::name = demangle(typeid(T));
+  return ClassTag<T>::name;
+}
+
+// The userdata behind every bound object.
+struct ObjectBox {
+  const void* tag;
+  void* object;
+  std::shared_ptr<void> owner;  // empty for components and borrowed objects
+  std::weak_ptr<void> watch;    // components: seen as gone once destroyed
+  bool (*alive)(const ObjectBox&) = nullptr;
+
+  bool isAlive() const { return !alive || alive(*this); }
+};
+
+// The box at idx when it is a bound object (of any class), else nullptr.
+ObjectBox* toBox(lua_State* L, int idx);
+// Pushes the box for `object` (one userdata per live object), or nil.
+void pushBox(lua_State* L, ObjectBox box);
+
+template <class T>
+bool componentAlive(const ObjectBox& box) {
+  return !box.watch.expired() && !static_cast<T*>(box.object)->destroyed();
+}
+
+template <class T>
+void pushObject(lua_State* L, const std::shared_ptr<T>& object) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  using U = std::remove_const_t<T>;
+  ObjectBox box{&ClassTag<U>::id, const_cast<U*>(object.get()), {}, {}, nullptr};
+  if constexpr (std::is_base_of_v<engine::Component, U>) {
+    if (object->destroyed()) {
+      lua_pushnil(L);
+      return;
+    }
+    box.watch = object;
+    box.alive = &componentAlive<U>;
+  } else {
+    box.owner = std::const_pointer_cast<U>(object);
+  }
+  pushBox(L, std::move(box));
+}
+
+// An object that the host keeps alive itself (a process-wide instance).
+template <class T>
+void pushBorrowed(lua_State* L, T& object) {
+  pushObject(L, std::shared_ptr<T>(std::shared_ptr<void>(), &object));
+}
+
+template <class T>
+T* toObject(lua_State* L, int idx) {
+  ObjectBox* box = toBox(L, idx);
+  if (!box || box->tag != &ClassTag<T>::id) return nullptr;
+  return static_cast<T*>(box->object);
+}
+
+// -- Values ---------------------------------------------------------------------
+
+// Value<T>: is(L, idx), check(L, idx) -> T (throws ArgumentError),
+// push(L, value) and expected() (the type name in messages).
+template <class T, class Enable = void>
+struct Value;
+
+template <>
+struct Value<bool> {
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TBOOLEAN; }
+  static bool check(lua_State* L, int idx) {
+    if (!is(L, idx)) throwTypeError(L, idx, expected());
+    return lua_toboolean(L, idx) != 0;
+  }
+  static void push(lua_State* L, bool value) { lua_pushboolean(L, value); }
+  static std::string expected() { return "boolean"; }
+};
+
+// A number truncated toward zero to a 32-bit or smaller integer; values out
+// of the type's range wrap like an unchecked cast.
+template <class T>
+struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) <= 4)>> {
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+  static T check(lua_State* L, int idx) {
+    if (!is(L, idx)) throwTypeError(L, idx, expected());
+    return fromNumber(lua_tonumber(L, idx));
+  }
+  static T fromNumber(double n) {
+    if (!std::isfinite(n) || std::fabs(n) >= 9.2e18) return 0;
+    return static_cast<T>(static_cast<uint64_t>(static_cast<int64_t>(n)));
+  }
+  static void push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+  static std::string expected() { return "number"; }
+};
+
+template <class T>
+struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+  static T check(lua_State* L, int idx) {
+    if (!is(L, idx)) throwTypeError(L, idx, expected());
+    return static_cast<T>(lua_tonumber(L, idx));
+  }
+  static void push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+  static std::string expected() { return "number"; }
+};
+
+// 64-bit integers: the host's one 64-bit value type (see Int64.h); plain
+// numbers are accepted where one is expected.
+bool isInt64(lua_State* L, int idx);
+int64_t checkInt64(lua_State* L, int idx);
+void pushInt64(lua_State* L, int64_t value);
+
+template <class T>
+struct Value<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
+  static bool is(lua_State* L, int idx) { return isInt64(L, idx); }
+  static T check(lua_State* L, int idx) { return static_cast<T>(checkInt64(L, idx)); }
+  static void push(lua_State* L, T value) { pushInt64(L, static_cast<int64_t>(value)); }
+  static std::string expected() { return "int64"; }
+};
+
+template <>
+struct Value<std::string> {
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
+  static std::string check(lua_State* L, int idx) {
+    if (!is(L, idx)) throwTypeError(L, idx, expected());
+    size_t length = 0;
+    const char* s = lua_tolstring(L, idx, &length);
+    return std::string(s, length);
+  }
+  static void push(lua_State* L, const std::string& value) { lua_pushlstring(L, value.data(), value.size()); }
+  static std::string expected() { return "string"; }
+};
+
+// A character: a number whose low 16 bits are the code unit.
+template <>
+struct Value<char16_t> {
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+  static char16_t check(lua_State* L, int idx) {
+    if (!is(L, idx)) throwTypeError(L, idx, expected());
+    return static_cast<char16_t>(Value<int32_t>::fromNumber(lua_tonumber(L, idx)) & 0xFFFF);
+  }
+  static void push(lua_State* L, char16_t value) { lua_pushnumber(L, value); }
+  static std::string expected() { return "number"; }
+};
+
+// The byte array (see ByteArray binding in Bind.cpp): a native array, a Lua
+// string (copied into a new array) or nil.
+template <>
+struct Value<ByteArray> {
+  static bool is(lua_State* L, int idx) {
+    return lua_isnil(L, idx) || lua_type(L, idx) == LUA_TSTRING || toObject<Bytes>(L, idx) != nullptr;
+  }
+  static ByteArray check(lua_State* L, int idx);
+  static void push(lua_State* L, const ByteArray& value) { pushObject(L, value); }
+  static std::string expected() { return "byte[]"; }
+};
+
+template <>
+struct Value<ScriptTableRef> {
+  static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || lua_istable(L, idx); }
+  static ScriptTableRef check(lua_State* L, int idx) {
+    if (lua_isnil(L, idx)) return nullptr;
+    if (!lua_istable(L, idx)) throwTypeError(L, idx, expected());
+    return std::make_shared<LuaTable>(L, idx);
+  }
+  static void push(lua_State* L, const ScriptTableRef& value) {
+    auto* table = dynamic_cast<LuaTable*>(value.get());
+    if (!table) {
+      lua_pushnil(L);
+      return;
+    }
+    table->push(L);
+  }
+  static std::string expected() { return "table"; }
+};
+
+// A list of strings: a Lua array (1-based) copied each way.
+template <>
+struct Value<std::vector<std::string>> {
+  static bool is(lua_State* L, int idx) { return lua_istable(L, idx); }
+  static std::vector<std::string> check(lua_State* L, int idx);
+  static void push(lua_State* L, const std::vector<std::string>& value);
+  static std::string expected() { return "table of strings"; }
+};
+
+// Bound objects held by shared pointer; nil is a null pointer.
+template <class T>
+struct Value<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
+  using U = std::remove_const_t<T>;
+  static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || toObject<U>(L, idx) != nullptr; }
+  static std::shared_ptr<T> check(lua_State* L, int idx) {
+    if (lua_isnil(L, idx)) return nullptr;
+    ObjectBox* box = toBox(L, idx);
+    if (!box || box->tag != &ClassTag<U>::id) throwTypeError(L, idx, expected());
+    if (!box->isAlive()) throw ArgumentError(idx, format(msg::kDestroyed, {className<U>()}));
+    if (box->owner) return std::shared_ptr<T>(box->owner, static_cast<U*>(box->object));
+    if (auto watched = box->watch.lock()) return std::shared_ptr<T>(watched, static_cast<U*>(box->object));
+    return std::shared_ptr<T>(std::shared_ptr<void>(), static_cast<U*>(box->object));
+  }
+  static void push(lua_State* L, const std::shared_ptr<T>& value) { pushObject(L, value); }
+  static std::string expected() { return className<U>(); }
+};
+
+// A `T&` parameter: a live bound object of class T, never nil.
+template <class T>
+struct ObjectRef {
+  static bool is(lua_State* L, int idx) { return toObject<T>(L, idx) != nullptr; }
+  static T& check(lua_State* L, int idx) {
+    ObjectBox* box = toBox(L, idx);
+    if (!box || box->tag != &ClassTag<T>::id) throwTypeError(L, idx, className<T>());
+    if (!box->isAlive()) throw ArgumentError(idx, format(msg::kDestroyed, {className<T>()}));
+    return *static_cast<T*>(box->object);
+  }
+  static std::string expected() { return className<T>(); }
+};
+
+// How a parameter of type A is read: references to bound classes through
+// ObjectRef, everything else by value (const& and a by-reference int that
+// is only read, like the read-file hook's size).
+template <class A>
+struct Param {
+  using Decayed = std::remove_cvref_t<A>;
+  static constexpr bool object = std::is_lvalue_reference_v<A> && std::is_class_v<Decayed> &&
+                                 !std::is_const_v<std::remove_reference_t<A>>;
+  using Reader = std::conditional_t<object, ObjectRef<Decayed>, Value<Decayed>>;
+  using Held = std::conditional_t<object, Decayed&, Decayed>;
+};
+
+// -- Function traits -------------------------------------------------------------
+
+template <class F>
+struct FunctionTraits : FunctionTraits<decltype(&F::operator())> {};
+template <class R, class... A>
+struct FunctionTraits<R (*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct FunctionTraits<R (C::*)(A...) const> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct FunctionTraits<R (C::*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+
+template <class F, class R, class ArgsTuple>
+class FunctionInvoker;
+
+template <class F, class R, class... A>
+class FunctionInvoker<F, R, std::tuple<A...>> final : public Invoker {
+ public:
+  explicit FunctionInvoker(F f) : f_(std::move(f)) {}
+
+  int invoke(lua_State* L) override { return call(L, std::index_sequence_for<A...>{}); }
+
+  bool matches(lua_State* L) const override {
+    return lua_gettop(L) == static_cast<int>(sizeof...(A)) && fits(L, std::index_sequence_for<A...>{});
+  }
+
+  std::string parameters() const override {
+    std::string out = "(";
+    ((out += (out.size() > 1 ? ", " : "") + Param<A>::Reader::expected()), ...);
+    return out + ")";
+  }
+
+ private:
+  template <size_t... I>
+  bool fits([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
+    return (Param<A>::Reader::is(L, static_cast<int>(I) + 1) && ...);
+  }
+
+  template <size_t... I>
+  int call([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    // Braced initialisation reads the arguments left to right.
+    std::tuple<typename Param<A>::Held...> args{Param<A>::Reader::check(L, static_cast<int>(I) + 1)...};
+    if constexpr (std::is_void_v<R>) {
+      std::apply(f_, std::move(args));
+      return 0;
+    } else {
+      R result = std::apply(f_, std::move(args));
+      Value<std::remove_cvref_t<R>>::push(L, result);
+      return 1;
+    }
+  }
+
+  F f_;
+};
+
+template <class F>
+std::unique_ptr<Invoker> makeInvoker(F f) {
+  using Traits = FunctionTraits<std::decay_t<F>>;
+  return std::make_unique<FunctionInvoker<std::decay_t<F>, typename Traits::Result, typename Traits::Args>>(
+      std::move(f));
+}
+
+// A member function as a callable taking the object first.
+template <class T, class R, class... A>
+auto memberCallable(R (T::*method)(A...)) {
+  return [method](T& self, A... args) -> R { return (self.*method)(std::forward<A>(args)...); };
+}
+template <class T, class R, class... A>
+auto memberCallable(R (T::*method)(A...) const) {
+  return [method](T& self, A... args) -> R { return (self.*method)(std::forward<A>(args)...); };
+}
+
+template <class F>
+auto callable(F f) {
+  if constexpr (std::is_member_function_pointer_v<F>) {
+    return memberCallable(f);
+  } else {
+    return f;
+  }
+}
+
+// -- Class tables ----------------------------------------------------------------
+
+// Pushes the table at a dotted path ("SevenZip.Compression.LZMA"), creating
+// the missing tables on the way; existing tables are reused.
+void pushNamespace(lua_State* L, const std::string& path);
+
+// The C side of ClassBuilder, independent of the class.
+class ClassTable {
+ public:
+  // Creates the class table at `path` and the instance metatable under tag.
+  ClassTable(lua_State* L, const void* tag, const std::string& path);
+  ~ClassTable();
+  ClassTable(const ClassTable&) = delete;
+  ClassTable& operator=(const ClassTable&) = delete;
+
+  void addStatic(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms);
+  void addStaticProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter);
+  void addMethod(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms);
+  void addProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter);
+  const std::string& shortName() const { return shortName_; }
+
+ private:
+  lua_State* L_;
+  std::string shortName_;
+  int classTable_;    // absolute stack indices while building
+  int staticGet_;
+  int staticSet_;
+  int methods_;
+  int getters_;
+  int setters_;
+  int base_;
+};
+
+template <class T>
+class ClassBuilder {
+ public:
+  ClassBuilder(lua_State* L, const std::string& path) : L_(L), table_(L, &ClassTag<T>::id, path) {
+    ClassTag<T>::name = table_.shortName();
+  }
+
+  // `New` from the constructor of T taking A...
+  template <class... A>
+  ClassBuilder& constructor() {
+    return staticFunction("New", [](A... args) { return std::make_shared<T>(std::move(args)...); });
+  }
+
+  // A static operation; several callables make one operation whose form is
+  // chosen by the count and types of the arguments.
+  template <class... F>
+  ClassBuilder& staticFunction(const std::string& name, F... forms) {
+    std::vector<std::unique_ptr<Invoker>> invokers;
+    (invokers.push_back(makeInvoker(callable(forms))), ...);
+    table_.addStatic(name, std::move(invokers));
+    return *this;
+  }
+
+  // An instance operation (self first: a member function or a callable
+  // taking T&).
+  template <class... F>
+  ClassBuilder& method(const std::string& name, F... forms) {
+    std::vector<std::unique_ptr<Invoker>> invokers;
+    (invokers.push_back(makeInvoker(callable(forms))), ...);
+    table_.addMethod(name, std::move(invokers));
+    return *this;
+  }
+
+  template <class G>
+  ClassBuilder& property(const std::string& name, G getter) {
+    table_.addProperty(name, makeInvoker(callable(getter)), nullptr);
+    return *this;
+  }
+  template <class G, class S>
+  ClassBuilder& property(const std::string& name, G getter, S setter) {
+    table_.addProperty(name, makeInvoker(callable(getter)), makeInvoker(callable(setter)));
+    return *this;
+  }
+
+  // A data member read and written as a table field.
+  template <class V>
+  ClassBuilder& field(const std::string& name, V T::*member) {
+    return property(
+        name, [member](T& self) -> V { return self.*member; },
+        [member](T& self, V value) { self.*member = std::move(value); });
+  }
+
+  template <class G>
+  ClassBuilder& staticProperty(const std::string& name, G getter) {
+    table_.addStaticProperty(name, makeInvoker(getter), nullptr);
+    return *this;
+  }
+  template <class G, class S>
+  ClassBuilder& staticProperty(const std::string& name, G getter, S setter) {
+    table_.addStaticProperty(name, makeInvoker(getter), makeInvoker(setter));
+    return *this;
+  }
+  template <class V>
+  ClassBuilder& staticField(const std::string& name, V* variable) {
+    return staticProperty(
+        name, [variable]() -> V { return *variable; }, [variable](V value) { *variable = std::move(value); });
+  }
+  template <class V>
+  ClassBuilder& staticConstant(const std::string& name, V value) {
+    return staticProperty(name, [value]() -> V { return value; });
+  }
+
+ private:
+  lua_State* L_;
+  ClassTable table_;
+};
+
+}  // namespace gh::lua

@@ -1,0 +1,262 @@
+// Callbacks made from script functions, and callbacks as script values.
+//
+// A callback of type Callback<R(A...)> reaches scripts as a callback object
+// and comes back from a script function (Algorithm of conversion: nil is no
+// callback, a function goes through the per-state adapter cache, a callback
+// object of the same type is used as it is, anything else is a type error).
+// A callback type must be registered (Bindings::Register) before scripts can
+// make one; otherwise "Delegate {0} not register".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/Callback.h"
+#include "platform/lua/Bind.h"
+#include "platform/lua/Bindings.h"
+#include "platform/lua/Guard.h"
+#include "platform/lua/LuaHost.h"
+
+namespace gh::lua {
+
+template <class Sig>
+struct CallbackTag {
+  static inline const char id = 0;
+};
+
+// The type-erased callback inside a callback object.
+struct CallbackHolderBase {
+  virtual ~CallbackHolderBase() = default;
+  virtual const void* tag() const = 0;
+  virtual size_t entryCount() const = 0;
+  virtual const std::shared_ptr<const void>& target(size_t i) const = 0;
+  // Calls the callback with the arguments from stack index 2 on; pushes
+  // the result. Throws.
+  virtual int call(lua_State* L) const = 0;
+  // Copies with `other`'s entries appended / without one target's entry /
+  // without `other`'s entries. `other` is of the same type.
+  virtual std::unique_ptr<CallbackHolderBase> plus(const CallbackHolderBase& other) const = 0;
+  virtual std::unique_ptr<CallbackHolderBase> without(const std::shared_ptr<const void>& target) const = 0;
+  virtual std::unique_ptr<CallbackHolderBase> minus(const CallbackHolderBase& other) const = 0;
+};
+
+// Pushes a callback object owning `holder`.
+void pushCallbackObject(lua_State* L, std::unique_ptr<CallbackHolderBase> holder);
+// The holder of the callback object at idx, or nullptr.
+CallbackHolderBase* toCallbackObject(lua_State* L, int idx);
+// The registered script name of a callback type, or `fallback`.
+std::string callbackTypeName(lua_State* L, const void* tag, const std::string& fallback);
+
+// -- Signature names, for messages about unregistered types ----------------------
+
+template <class T>
+std::string typeLabel() {
+  using D = std::remove_cvref_t<T>;
+  if constexpr (std::is_void_v<D>) return "void";
+  else if constexpr (std::is_same_v<D, bool>) return "bool";
+  else if constexpr (std::is_same_v<D, int32_t>) return "int32";
+  else if constexpr (std::is_same_v<D, uint32_t>) return "uint32";
+  else if constexpr (std::is_same_v<D, int64_t>) return "int64";
+  else if constexpr (std::is_same_v<D, uint64_t>) return "uint64";
+  else if constexpr (std::is_same_v<D, float>) return "float";
+  else if constexpr (std::is_same_v<D, double>) return "double";
+  else if constexpr (std::is_same_v<D, char16_t>) return "char";
+  else if constexpr (std::is_same_v<D, std::string>) return "string";
+  else return Value<D>::expected();
+}
+
+template <class Sig>
+struct SignatureName;
+template <class R, class... A>
+struct SignatureName<R(A...)> {
+  static std::string get() {
+    std::string out = "Callback<" + typeLabel<R>() + "(";
+    bool first = true;
+    ((out += (first ? "" : ", ") + typeLabel<A>(), first = false), ...);
+    return out + ")>";
+  }
+};
+
+// -- Calling script functions ---------------------------------------------------------
+
+// Reads a callback's result: a number truncated toward zero, a character's
+// low 16 bits, a boolean, a string, or an object of the expected class;
+// any other value is a script error naming the expected type.
+template <class R>
+R readResult(lua_State* L, int idx) {
+  if constexpr (std::is_same_v<R, std::string>) {
+    if (lua_isnil(L, idx)) return std::string();
+  }
+  try {
+    return Value<R>::check(L, idx);
+  } catch (const ArgumentError& e) {
+    throw ScriptError(format(msg::kWrongResult, {e.what()}));
+  }
+}
+
+// Call / CallWithSelf of an adapter: a protected call of its function with
+// the arguments pushed left to right; the stack is restored before the
+// result (or the script's error, as ScriptError) reaches the caller.
+template <class R, class... A>
+R callAdapter(const Adapter& adapter, A&... args) {
+  lua_State* L = adapter.state();
+  StackGuard guard(L);
+  const int top = lua_gettop(L);
+  const int handler = pushTracebackHandler(L);
+  int pushed = 0;
+  try {
+    pushed = adapter.pushTarget(L);
+  } catch (...) {
+    lua_settop(L, top);
+    throw;
+  }
+  (Value<std::remove_cvref_t<A>>::push(L, args), ...);
+  if (lua_pcall(L, pushed - 1 + static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler) != 0) {
+    ScriptError error = popError(L);
+    lua_settop(L, top);
+    throw error;
+  }
+  if constexpr (std::is_void_v<R>) {
+    lua_settop(L, top);
+  } else {
+    std::optional<R> result;
+    std::optional<ScriptError> failure;
+    try {
+      result.emplace(readResult<std::remove_cvref_t<R>>(L, -1));
+    } catch (const ScriptError& e) {
+      failure = e;
+    }
+    lua_settop(L, top);
+    if (failure) throw *failure;
+    return std::move(*result);
+  }
+}
+
+// The one shared do-nothing callback of a type: ignores its arguments and
+// returns the zero value (false, 0, none).
+template <class Sig>
+struct DoNothing;
+template <class R, class... A>
+struct DoNothing<R(A...)> {
+  static const Callback<R(A...)>& get() {
+    static const Callback<R(A...)> callback = Callback<R(A...)>::withTarget(
+        std::make_shared<char>(), [](A...) -> R {
+          if constexpr (!std::is_void_v<R>) return R();
+        });
+    return callback;
+  }
+};
+
+template <class Sig>
+struct AdapterCallback;
+template <class R, class... A>
+struct AdapterCallback<R(A...)> {
+  static Callback<R(A...)> make(const std::shared_ptr<Adapter>& adapter) {
+    return Callback<R(A...)>::withTarget(adapter, [adapter](A... args) -> R {
+      return callAdapter<R, A...>(*adapter, args...);
+    });
+  }
+};
+
+// Creator of a type: the do-nothing callback for no function, otherwise a
+// callback bound to the (cached) adapter of (function, self).
+template <class Sig>
+Callback<Sig> makeCallback(lua_State* L, int function, int self, bool withSelf) {
+  Bindings& bindings = LuaHost::from(L).bindings();
+  if (!bindings.callbackType(&CallbackTag<Sig>::id))
+    throw CallError(format(msg::kDelegateNotRegistered, {SignatureName<Sig>::get()}));
+  if (function == 0 || lua_isnil(L, function)) return DoNothing<Sig>::get();
+  return AdapterCallback<Sig>::make(bindings.adapter(L, function, self, withSelf));
+}
+
+template <class Sig>
+struct CallbackHolder;
+
+template <class R, class... A>
+struct CallbackHolder<R(A...)> final : CallbackHolderBase {
+  using Type = Callback<R(A...)>;
+  explicit CallbackHolder(Type cb) : callback(std::move(cb)) {}
+
+  const void* tag() const override { return &CallbackTag<R(A...)>::id; }
+  size_t entryCount() const override { return callback.entryCount(); }
+  const std::shared_ptr<const void>& target(size_t i) const override { return callback.target(i); }
+
+  int call(lua_State* L) const override { return callWith(L, std::index_sequence_for<A...>{}); }
+
+  std::unique_ptr<CallbackHolderBase> plus(const CallbackHolderBase& other) const override {
+    Type combined = callback;
+    combined += static_cast<const CallbackHolder&>(other).callback;
+    return std::make_unique<CallbackHolder>(std::move(combined));
+  }
+  std::unique_ptr<CallbackHolderBase> without(const std::shared_ptr<const void>& target) const override {
+    Type rest = callback;
+    rest -= Type::withTarget(target, {});
+    return std::make_unique<CallbackHolder>(std::move(rest));
+  }
+  std::unique_ptr<CallbackHolderBase> minus(const CallbackHolderBase& other) const override {
+    Type rest = callback;
+    rest -= static_cast<const CallbackHolder&>(other).callback;
+    return std::make_unique<CallbackHolder>(std::move(rest));
+  }
+
+  static std::unique_ptr<CallbackHolderBase> create(lua_State* L, int function, int self, bool withSelf) {
+    return std::make_unique<CallbackHolder>(makeCallback<R(A...)>(L, function, self, withSelf));
+  }
+
+  Type callback;
+
+ private:
+  template <size_t... I>
+  int callWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
+    std::tuple<typename Param<A>::Held...> args{Param<A>::Reader::check(L, static_cast<int>(I) + 2)...};
+    if constexpr (std::is_void_v<R>) {
+      std::apply(callback, args);
+      return 0;
+    } else {
+      R result = std::apply(callback, args);
+      Value<std::remove_cvref_t<R>>::push(L, result);
+      return 1;
+    }
+  }
+};
+
+// Registers a callback type under its script name ("System.Action_int",
+// "ScriptFileLoader.READ_FILE_PROXY"); the name is also its constructor,
+// callable with (function) or (function, self). One C++ type may be
+// registered under several names (two types of one shape).
+void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string& name,
+                                std::unique_ptr<CallbackHolderBase> (*create)(lua_State*, int, int, bool));
+
+template <class Sig>
+void registerCallbackType(lua_State* L, const std::string& name) {
+  registerCallbackTypeObject(L, &CallbackTag<Sig>::id, name, &CallbackHolder<Sig>::create);
+}
+
+template <class R, class... A>
+struct Value<Callback<R(A...)>> {
+  using Type = Callback<R(A...)>;
+  static bool is(lua_State* L, int idx) {
+    if (lua_isnil(L, idx) || lua_isfunction(L, idx)) return true;
+    const CallbackHolderBase* holder = toCallbackObject(L, idx);
+    return holder && holder->tag() == &CallbackTag<R(A...)>::id;
+  }
+  static Type check(lua_State* L, int idx) {
+    if (lua_isnil(L, idx)) return Type();
+    if (lua_isfunction(L, idx)) return makeCallback<R(A...)>(L, idx, 0, false);
+    const CallbackHolderBase* holder = toCallbackObject(L, idx);
+    if (!holder || holder->tag() != &CallbackTag<R(A...)>::id)
+      throwTypeError(L, idx, callbackTypeName(L, &CallbackTag<R(A...)>::id, SignatureName<R(A...)>::get()));
+    return static_cast<const CallbackHolder<R(A...)>*>(holder)->callback;
+  }
+  static void push(lua_State* L, const Type& value) {
+    if (!value) {
+      lua_pushnil(L);
+      return;
+    }
+    pushCallbackObject(L, std::make_unique<CallbackHolder<R(A...)>>(value));
+  }
+  static std::string expected() { return SignatureName<R(A...)>::get(); }
+};
+
+}  // namespace gh::lua

@@ -1,0 +1,204 @@
+#include "platform/lua/Bind.h"
+
+#include <gtest/gtest.h>
+
+#include "LuaTestSupport.h"
+#include "platform/engine/Engine.h"
+#include "platform/lua/Delegates.h"
+
+namespace {
+
+using gh::lua::ClassBuilder;
+
+struct Widget {
+  Widget() = default;
+  explicit Widget(std::string l) : label(std::move(l)) {}
+  int32_t add(int32_t n) {
+    count += n;
+    return count;
+  }
+  int32_t count = 0;
+  std::string label;
+  static inline int32_t total = 7;
+};
+
+struct Sprocket {
+  int32_t teeth = 12;
+};
+
+struct Gadget : gh::engine::Component {
+  std::string typeName() const override { return "Gadget"; }
+  int32_t value = 3;
+};
+
+std::shared_ptr<Gadget> lastGadget;
+gh::ByteArray heldArray;
+
+class BindTest : public gh::lua::testing::LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    ClassBuilder<Widget>(L(), "Test.Gizmos.Widget")
+        .staticFunction("New", [] { return std::make_shared<Widget>(); },
+                        [](std::string label) { return std::make_shared<Widget>(label); })
+        .field("count", &Widget::count)
+        .field("label", &Widget::label)
+        .property("double", [](Widget& w) { return w.count * 2; })
+        .method("add", &Widget::add)
+        .staticField("total", &Widget::total)
+        .staticConstant("LIMIT", int32_t{99})
+        .staticFunction("fail", []() -> int32_t { throw std::runtime_error("disk is full"); })
+        .staticFunction("send", [](int32_t, int32_t n) { return n; })
+        // Forms chosen by the type of the argument, then by the count.
+        .staticFunction(
+            "kind", [](const gh::ByteArray&) { return std::string("bytes"); },
+            [](std::shared_ptr<Sprocket>) { return std::string("sprocket"); },
+            [](std::shared_ptr<Sprocket>, int32_t) { return std::string("sprocket+n"); });
+    ClassBuilder<Gadget>(L(), "Gadget")
+        .staticFunction("last", [] { return lastGadget; })
+        .property("value", [](Gadget& g) { return g.value; });
+    ClassBuilder<Sprocket>(L(), "Sprocket")
+        .constructor<>()
+        .field("teeth", &Sprocket::teeth)
+        .staticFunction("held", [] { return heldArray; })
+        .staticFunction("big", [] { return int64_t{9007199254740993}; })
+        .staticFunction("echo64", [](int64_t v) { return v; })
+        .staticFunction("sum", [](const gh::ByteArray& a) {
+          int32_t s = 0;
+          for (uint8_t b : *a) s += b;
+          return s;
+        });
+  }
+};
+
+TEST_F(BindTest, ClassesFieldsPropertiesAndMethods) {
+  run(R"(
+    local W = Test.Gizmos.Widget
+    local w = W.New('x')
+    w.count = 2
+    r1 = w:add(3) .. ',' .. w.count .. ',' .. w.double .. ',' .. w.label
+    W.total = W.total + 1
+    r2 = tostring(w) .. ',' .. tostring(W) .. ',' .. W.LIMIT
+    W.scriptOwn = 5  -- scripts may extend class tables
+    r3 = W.scriptOwn
+  )");
+  EXPECT_EQ(global("r1"), "5,5,10,x");
+  EXPECT_EQ(Widget::total, 8);
+  EXPECT_EQ(global("r2"), "Widget,Widget,99");
+  EXPECT_EQ(global("r3"), "5");
+}
+
+TEST_F(BindTest, ArgumentAndMemberErrorsNameTheOperation) {
+  struct Case {
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Test.Gizmos.Widget.send(1, 'x')", "bad argument #2 to 'send' (number expected, got string)"},
+      {"Test.Gizmos.Widget.send(1)", "bad argument #2 to 'send' (number expected, got no value)"},
+      {"Test.Gizmos.Widget.New():add({})", "bad argument #2 to 'add' (number expected, got table)"},
+      {"Test.Gizmos.Widget.New().add(5, 1)", "bad argument #1 to 'add' (Widget expected, got number)"},
+      {"Test.Gizmos.Widget.New().count = 'many'", "bad argument #2 to 'count' (number expected, got string)"},
+      {"Test.Gizmos.Widget.fail()", "fail: disk is full"},
+      {"local x = Test.Gizmos.Widget.New().nothing", "'Widget' has no member 'nothing'"},
+      {"Test.Gizmos.Widget.New().double = 1", "'Widget.double' cannot be set"},
+      {"Test.Gizmos.Widget.LIMIT = 1", "'Widget.LIMIT' cannot be set"},
+      {"local x = Test.Gizmos.Widget.nothing", "'Widget' has no member 'nothing'"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = errorOf(c.code);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.code << " -> " << message;
+  }
+  // The error is a plain Lua error: pcall catches it and the state goes on.
+  run("ok, e = pcall(Test.Gizmos.Widget.fail)");
+  EXPECT_EQ(global("ok"), "false");
+  EXPECT_NE(global("e").find("fail: disk is full"), std::string::npos) << global("e");
+}
+
+TEST_F(BindTest, OverloadsByTypeAndCount) {
+  run(R"(
+    local W, S = Test.Gizmos.Widget, Sprocket
+    r = W.kind(ByteArray.New(2)) .. ',' .. W.kind('text') .. ',' .. W.kind(S.New()) .. ',' .. W.kind(S.New(), 1)
+  )");
+  EXPECT_EQ(global("r"), "bytes,bytes,sprocket,sprocket+n");
+  const std::string message = errorOf("Test.Gizmos.Widget.kind(true)");
+  EXPECT_NE(message.find("no form of 'kind' takes (boolean)"), std::string::npos) << message;
+}
+
+TEST_F(BindTest, ObjectsKeepOneIdentity) {
+  run(R"(
+    local s = Sprocket.New()
+    local t = {}
+    t[s] = 1
+    r = tostring(s == s) .. tostring(Sprocket.New() == s)
+  )");
+  EXPECT_EQ(global("r"), "truefalse");
+}
+
+TEST_F(BindTest, ByteArrays) {
+  heldArray = gh::makeByteArray(gh::Bytes{1, 2, 3});
+  run(R"(
+    local a = ByteArray.New(4)
+    a[0] = 255; a[3] = 257
+    r1 = a.Length .. ',' .. #a .. ',' .. a[0] .. ',' .. a[1] .. ',' .. a[3] .. ',' .. tostring(a)
+    r2 = ByteArray.New('hi').Length .. ByteArray.New('hi'):ToLuaString() .. Sprocket.sum('AB')
+    local h = Sprocket.held()
+    h[1] = 20
+    r3 = tostring(Sprocket.held() == h)
+  )");
+  EXPECT_EQ(global("r1"), "4,4,255,0,1,byte[]");
+  EXPECT_EQ(global("r2"), "2hi131");
+  EXPECT_EQ((*heldArray)[1], 20);  // one storage for host and script
+  EXPECT_EQ(global("r3"), "true");
+  struct Case {
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"local a = ByteArray.New(2); local x = a[2]", "index 2 is out of range for an array of length 2"},
+      {"local a = ByteArray.New(2); a[-1] = 0", "index -1 is out of range"},
+      {"local a = ByteArray.New(2); local x = a[0.5]", "out of range"},
+      {"local a = ByteArray.New(2); a[0] = 'x'", "number expected, got string"},
+      {"ByteArray.New(-1)", "negative array length"},
+      {"Sprocket.sum(5)", "bad argument #1 to 'sum' (byte[] expected, got number)"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = errorOf(c.code);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.code << " -> " << message;
+  }
+  heldArray.reset();
+}
+
+TEST_F(BindTest, Int64Values) {
+  run(R"(
+    local big = Sprocket.big()              -- 2^53 + 1, exact
+    r1 = tostring(big) .. ',' .. tostring(big + 1) .. ',' .. tostring(big - big) .. ',' .. tostring(big * 2)
+    r2 = tostring(big > Sprocket.echo64(1)) .. tostring(big == Sprocket.echo64(big)) .. tostring(big == Sprocket.big())
+    r3 = tostring(int64.new('-9223372036854775808') - 1) .. ',' .. tostring(int64.new(7) / -2) .. ',' .. tostring(int64.new(-7) % 2)
+    r4 = big:tonumber() == 2^53 and 'rounded' or 'exact'
+    r5 = 'id=' .. int64.new(42) .. ',' .. int64.tostring(Sprocket.echo64(12))
+  )");
+  EXPECT_EQ(global("r1"), "9007199254740993,9007199254740994,0,18014398509481986");
+  EXPECT_EQ(global("r2"), "truetruetrue");
+  EXPECT_EQ(global("r3"), "9223372036854775807,-3,-1");
+  EXPECT_EQ(global("r4"), "rounded");
+  EXPECT_EQ(global("r5"), "id=42,12");
+  for (const char* code : {"local x = int64.new(1) / 0", "local x = int64.new('12x')", "local x = int64.new(1) + {}",
+                           "Sprocket.echo64('5')"})
+    EXPECT_FALSE(errorOf(code).empty()) << code;
+}
+
+TEST_F(BindTest, DestroyedComponentsAreGone) {
+  gh::engine::Engine engine;
+  lastGadget = engine.createObject("G").AddComponent<Gadget>();
+  run("g = Gadget.last(); r1 = g.value .. tostring(g)");
+  EXPECT_EQ(global("r1"), "3Gadget");
+  engine.destroyImmediate(*lastGadget);
+  run("r2 = tostring(Gadget.last() == nil) .. ',' .. tostring(g)");
+  EXPECT_EQ(global("r2"), "true,null");
+  EXPECT_NE(errorOf("local x = g.value").find("the Gadget has been destroyed"), std::string::npos);
+  lastGadget.reset();
+  run("g = nil collectgarbage()");
+}
+
+}  // namespace
