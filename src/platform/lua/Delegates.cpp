@@ -64,7 +64,7 @@ int removeDelegateBody(lua_State* L) {
     for (size_t i = 0; i < holder->entryCount() && !rest; ++i) {
       std::shared_ptr<Adapter> adapter = bindings.adapterOf(holder->target(i).get());
       if (adapter && adapter->functionId() == function) {
-        rest = holder->without(holder->target(i));
+        rest = holder->without(i, bindings);
         bindings.scheduleRelease(adapter);
       }
     }
@@ -78,7 +78,7 @@ int removeDelegateBody(lua_State* L) {
     } else {
       for (size_t i = 0; i < holder->entryCount() && !rest; ++i) {
         if (bindings.adapterOf(holder->target(i).get()) == adapter) {
-          rest = holder->without(holder->target(i));
+          rest = holder->without(i, bindings);
           bindings.scheduleRelease(adapter);
         }
       }
@@ -148,7 +148,7 @@ int createFromType(lua_State* L, int typeIdx, bool withSelf) {
     throw CallError(format(msg::kDelegateNotRegistered, {name}));
   }
   const int function = typeIdx + 1;
-  if (!lua_isnil(L, function) && !lua_isfunction(L, function)) throwTypeError(L, function, "function");
+  if (!lua_isnoneornil(L, function) && !lua_isfunction(L, function)) throwTypeError(L, function, "function");
   std::unique_ptr<CallbackHolderBase> holder = type->create(L, function, withSelf ? typeIdx + 2 : 0, withSelf);
   pushCallbackObject(L, std::move(holder));
   return 1;

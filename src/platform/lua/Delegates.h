@@ -34,10 +34,10 @@ struct CallbackHolderBase {
   // Calls the callback with the arguments from stack index 2 on; pushes
   // the result. Throws.
   virtual int call(lua_State* L) const = 0;
-  // Copies with `other`'s entries appended / without one target's entry /
+  // Copies with `other`'s entries appended / without entry `index` /
   // without `other`'s entries. `other` is of the same type.
   virtual std::unique_ptr<CallbackHolderBase> plus(const CallbackHolderBase& other) const = 0;
-  virtual std::unique_ptr<CallbackHolderBase> without(const std::shared_ptr<const void>& target) const = 0;
+  virtual std::unique_ptr<CallbackHolderBase> without(size_t index, const Bindings& bindings) const = 0;
   virtual std::unique_ptr<CallbackHolderBase> minus(const CallbackHolderBase& other) const = 0;
 };
 
@@ -166,7 +166,7 @@ Callback<Sig> makeCallback(lua_State* L, int function, int self, bool withSelf) 
   Bindings& bindings = LuaHost::from(L).bindings();
   if (!bindings.callbackType(&CallbackTag<Sig>::id))
     throw CallError(format(msg::kDelegateNotRegistered, {SignatureName<Sig>::get()}));
-  if (function == 0 || lua_isnil(L, function)) return DoNothing<Sig>::get();
+  if (function == 0 || lua_isnoneornil(L, function)) return DoNothing<Sig>::get();
   return AdapterCallback<Sig>::make(bindings.adapter(L, function, self, withSelf));
 }
 
@@ -189,9 +189,24 @@ struct CallbackHolder<R(A...)> final : CallbackHolderBase {
     combined += static_cast<const CallbackHolder&>(other).callback;
     return std::make_unique<CallbackHolder>(std::move(combined));
   }
-  std::unique_ptr<CallbackHolderBase> without(const std::shared_ptr<const void>& target) const override {
+  // Callback's `-=` removes the last occurrence of an entry; to drop entry
+  // `index` exactly, the entries after it are popped from the end (each the
+  // last occurrence of its own target) and made again from their adapters.
+  // A native entry after it cannot be remade: then the last occurrence of
+  // the target goes, which differs only in order among equal entries.
+  std::unique_ptr<CallbackHolderBase> without(size_t index, const Bindings& bindings) const override {
     Type rest = callback;
-    rest -= Type::withTarget(target, {});
+    std::vector<Type> suffix;
+    for (size_t j = callback.entryCount(); j-- > index + 1;) {
+      std::shared_ptr<Adapter> adapter = bindings.adapterOf(callback.target(j).get());
+      if (!adapter) {
+        rest -= Type::withTarget(callback.target(index), {});
+        return std::make_unique<CallbackHolder>(std::move(rest));
+      }
+      suffix.push_back(AdapterCallback<R(A...)>::make(adapter));
+    }
+    for (size_t j = callback.entryCount(); j-- > index;) rest -= Type::withTarget(callback.target(j), {});
+    for (auto it = suffix.rbegin(); it != suffix.rend(); ++it) rest += *it;
     return std::make_unique<CallbackHolder>(std::move(rest));
   }
   std::unique_ptr<CallbackHolderBase> minus(const CallbackHolderBase& other) const override {
