@@ -23,6 +23,13 @@ using ObjectValue = std::variant<int8_t, uint8_t, int16_t, uint16_t, int32_t, ui
 
 class ObjectDictionary : public gh::OrderedMap<std::string, ObjectValue> {
  public:
+  ObjectDictionary() = default;
+  ObjectDictionary(const ObjectDictionary&) = default;
+  ObjectDictionary& operator=(const ObjectDictionary&) = default;
+  // Releases nested dictionaries iteratively: a hostile type tree can nest
+  // them far deeper than recursive destruction could survive.
+  ~ObjectDictionary();
+
   static DictionaryRef make() { return std::make_shared<ObjectDictionary>(); }
 };
 
