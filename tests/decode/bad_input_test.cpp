@@ -6,7 +6,7 @@
 #include "decode/BF.h"
 #include "decode/DecodeError.h"
 #include "decode/Describe.h"
-#include "decode/LzmaHooks.h"
+#include "support/LzmaHooks.h"
 #include "decode/T2D.h"
 #include "support/AssetWriter.h"
 

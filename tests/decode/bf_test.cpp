@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "decode/DecodeError.h"
-#include "decode/LzmaHooks.h"
+#include "support/LzmaHooks.h"
 #include "support/AssetWriter.h"
 
 using gh::Bytes;

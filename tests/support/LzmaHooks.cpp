@@ -1,4 +1,4 @@
-#include "decode/LzmaHooks.h"
+#include "support/LzmaHooks.h"
 
 #include <lzma.h>
 

@@ -1,5 +1,6 @@
-// liblzma implementations of the two LZMA hooks of `US::BF`, for the tools
-// and the tests. The player wires the hooks to SevenZipHelper instead.
+// liblzma implementations of the two LZMA hooks of `US::BF` for the tests and
+// fuzz targets, so that they do not depend on the boot library; the player and
+// `gamehost bundle` wire the hooks to SevenZipHelper.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,27 @@
+// Turns a texture's stored pixels into top-down RGBA8 rows and PNG bytes, for
+// the bundle inspector.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/ByteArray.h"
+
+namespace gh {
+
+struct RgbaImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  Bytes pixels;  // width * height * 4 bytes, first row at the top
+};
+
+// The square block edge of an ASTC texture format (48 to 59), or 0.
+int32_t astcBlockEdge(int32_t format);
+
+// The first image of the texture as RGBA8, or nullopt for a format that is not
+// converted. Throws when the data is too short for the size or cannot be decoded.
+std::optional<RgbaImage> textureToRgba(int32_t format, int32_t width, int32_t height, const Bytes& data);
+
+Bytes encodePng(const RgbaImage& image);
+
+}  // namespace gh
