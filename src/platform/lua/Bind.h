@@ -264,6 +264,43 @@ struct Value<std::vector<std::string>> {
   static std::string expected() { return "table of strings"; }
 };
 
+// An optional value: nil is none.
+template <class T>
+struct Value<std::optional<T>> {
+  static bool is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Value<T>::is(L, idx); }
+  static std::optional<T> check(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return std::nullopt;
+    return Value<T>::check(L, idx);
+  }
+  static void push(lua_State* L, const std::optional<T>& value) {
+    if (value) {
+      Value<T>::push(L, *value);
+    } else {
+      lua_pushnil(L);
+    }
+  }
+  static std::string expected() { return Value<T>::expected(); }
+};
+
+// A native address: a raw pointer (light userdata); nil is null.
+template <>
+struct Value<uint8_t*> {
+  static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || lua_islightuserdata(L, idx); }
+  static uint8_t* check(lua_State* L, int idx) {
+    if (lua_isnil(L, idx)) return nullptr;
+    if (!lua_islightuserdata(L, idx)) throwTypeError(L, idx, expected());
+    return static_cast<uint8_t*>(lua_touserdata(L, idx));
+  }
+  static void push(lua_State* L, uint8_t* value) {
+    if (value) {
+      lua_pushlightuserdata(L, value);
+    } else {
+      lua_pushnil(L);
+    }
+  }
+  static std::string expected() { return "native address"; }
+};
+
 // Bound objects held by shared pointer; nil is a null pointer.
 template <class T>
 struct Value<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
@@ -327,6 +364,19 @@ struct FunctionTraits<R (C::*)(A...)> {
   using Args = std::tuple<A...>;
 };
 
+// Pushes a result; a std::tuple gives several results (an operation with
+// out parameters returns them after its result).
+template <class T>
+int pushResults(lua_State* L, const T& value) {
+  Value<std::remove_cvref_t<T>>::push(L, value);
+  return 1;
+}
+template <class... T>
+int pushResults(lua_State* L, const std::tuple<T...>& values) {
+  std::apply([L](const auto&... v) { (Value<std::remove_cvref_t<decltype(v)>>::push(L, v), ...); }, values);
+  return static_cast<int>(sizeof...(T));
+}
+
 template <class F, class R, class ArgsTuple>
 class FunctionInvoker;
 
@@ -362,8 +412,7 @@ class FunctionInvoker<F, R, std::tuple<A...>> final : public Invoker {
       return 0;
     } else {
       R result = std::apply(f_, std::move(args));
-      Value<std::remove_cvref_t<R>>::push(L, result);
-      return 1;
+      return pushResults(L, result);
     }
   }
 

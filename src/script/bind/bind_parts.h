@@ -1,0 +1,18 @@
+// One binding function per subsystem (bind_<subsystem>.cpp); each binds its
+// classes into the state and returns the list of its callback types.
+#pragma once
+
+#include "platform/lua/Bindings.h"
+
+struct lua_State;
+
+namespace gh::script {
+
+void bindStreams(lua_State* L);
+void bindBoot(lua_State* L);
+void registerBootCallbackTypes(lua_State* L);
+void bindPackage(lua_State* L);
+void registerPackageCallbackTypes(lua_State* L);
+void bindScript(lua_State* L);
+
+}  // namespace gh::script

@@ -1,0 +1,21 @@
+#include "script/bind/install.h"
+
+#include "platform/lua/Bindings.h"
+#include "platform/lua/Lua.h"
+#include "platform/lua/LuaHost.h"
+#include "script/bind/bind_parts.h"
+
+namespace gh::script {
+
+void installBindings(gh::lua::LuaHost& host) {
+  lua_State* L = host.state();
+  gh::lua::StackGuard guard(L);
+  host.bindings().addTypeList(registerBootCallbackTypes);
+  host.bindings().addTypeList(registerPackageCallbackTypes);
+  bindStreams(L);
+  bindBoot(L);
+  bindPackage(L);
+  bindScript(L);
+}
+
+}  // namespace gh::script
