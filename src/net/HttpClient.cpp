@@ -15,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 // curl's receive buffer, and how much received body the client holds before
 // it pauses the transfer until the reader catches up.
-constexpr long kReceiveBufferSize = 64 * 1024;
-constexpr size_t kPendingCapacity = 128 * 1024;
+constexpr long kReceiveBufferSize = 512 * 1024;
+constexpr size_t kPendingCapacity = 1024 * 1024;
 constexpr auto kPollSlice = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 50;
 
