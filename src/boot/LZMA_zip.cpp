@@ -205,10 +205,7 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
   std::shared_ptr<gh::engine::UrlRequest> request;
   if (rules.fromUrl) {
     request = gh::engine::UrlRequest::Get(zipFilePath);
-    // A named awaiter: GCC 12 destroys a non-trivial temporary of a co_await
-    // operand twice, which would drop the request under the task.
-    auto requestDone = gh::engine::waitUntil([r = request.get()] { return r->isDone(); });
-    co_await requestDone;
+    co_await gh::engine::untilDone(*request);
   }
   auto open = [&] {
     return rules.fromUrl ? ZipArchive::fromMemory(request->bytes().data(), request->bytes().size(), password)

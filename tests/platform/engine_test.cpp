@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,39 @@ TEST(Engine, TaskOfTornDownOwnerIsDropped) {
   engine.step(0.016);
   EXPECT_TRUE(owner->destroyed());
   EXPECT_EQ(trace, (std::vector<std::string>{"begin", "after frame"}));
+}
+
+struct Request {
+  bool done = false;
+  bool isDone() const { return done; }
+};
+
+// The task shares the request; a waiter that destroyed its temporaries twice
+// would drop the request under it (ASan reports the use after free).
+Task waitsForRequest(std::shared_ptr<Request> request, std::vector<std::string>& trace) {
+  co_await gh::engine::untilDone(*request);
+  trace.push_back(request->done ? "done" : "early");
+  auto counted = gh::engine::waitUntil([request] { return request.use_count() > 0; });
+  co_await counted;
+  trace.push_back("counted");
+}
+
+TEST(Engine, TaskWaitsForARequestItShares) {
+  std::vector<std::string> trace;
+  auto request = std::make_shared<Request>();
+  {
+    Engine engine;
+    auto owner = engine.createObject("Owner").AddComponent<Component>();
+    owner->StartCoroutine(waitsForRequest(request, trace));
+    engine.step(0.016);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(request.use_count(), 2);
+    request->done = true;
+    engine.step(0.016);
+    engine.step(0.016);
+    EXPECT_EQ(trace, (std::vector<std::string>{"done", "counted"}));
+  }
+  EXPECT_EQ(request.use_count(), 1);
 }
 
 TEST(Log, SubscribersSeeEveryLevel) {

@@ -2,13 +2,19 @@
 //
 //   gh::engine::Task unpack(...) {
 //     co_await gh::engine::endOfFrame();          // resume at the end of this frame
-//     co_await gh::engine::waitUntil([&] { return request->isDone(); });
+//     co_await gh::engine::untilDone(*request);   // resume once the request is done
 //   }
 //   component.StartCoroutine(unpack(...));
 //
 // The engine owns a started task; when its owner component is torn down the
 // coroutine frame is destroyed without being resumed again, so code after the
 // last wait (a completion callback, say) never runs.
+//
+// Nothing that owns memory may be created inside a co_await expression: GCC 12
+// destroys such temporaries twice (a lambda capturing a shared pointer drops
+// the pointee under the task). Hence untilDone() holds a plain pointer, and a
+// waitUntil() whose condition captures anything but references is bound to a
+// named awaiter first:  auto ready = waitUntil(...); co_await ready;
 #pragma once
 
 #include <coroutine>
@@ -78,10 +84,29 @@ struct ConditionAwaiter {
   void await_resume() const noexcept {}
 };
 
+// Waits for anything with isDone() (a URL request, say) that outlives the wait.
+// The condition is made inside await_suspend, so the co_await expression has
+// only a trivially destructible temporary.
+template <class Request>
+struct DoneAwaiter {
+  const Request* request;
+  bool await_ready() const { return request->isDone(); }
+  void await_suspend(Task::Handle h) const {
+    h.promise().wait = Task::Wait::Condition;
+    h.promise().condition = [r = request] { return r->isDone(); };
+  }
+  void await_resume() const noexcept {}
+};
+
 // Resumes the task after the frame has been drawn.
 inline EndOfFrameAwaiter endOfFrame() { return {}; }
 // Resumes the task on the first frame (after the frame ticks) on which the
 // condition holds.
 inline ConditionAwaiter waitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
+// Resumes the task on the first frame on which request.isDone() holds.
+template <class Request>
+DoneAwaiter<Request> untilDone(const Request& request) {
+  return {&request};
+}
 
 }  // namespace gh::engine

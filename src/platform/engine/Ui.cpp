@@ -4,7 +4,7 @@ namespace gh::engine {
 
 void Text::setText(std::string text) {
   text_ = std::move(text);
-  ++revision_;
+  if (onChanged) onChanged(text_);
 }
 
 void RawImage::SetNativeSize() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,12 +26,12 @@ class Text : public Component {
   const std::string& text() const { return text_; }
   void setText(std::string text);
   TextAnchor alignment = TextAnchor::UpperLeft;
-  // Bumped on every change, so the player prints only new status lines.
-  int revision() const { return revision_; }
+  // Called with the new text on every change: the player prints each status
+  // line as it is set, even several in one frame.
+  std::function<void(const std::string&)> onChanged;
 
  private:
   std::string text_;
-  int revision_ = 0;
 };
 
 class Image : public Component {

@@ -1,0 +1,308 @@
+#include "boot/Main.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "boot/LZMA.h"
+#include "boot/ScriptFileLoader.h"
+#include "net/SocketManager.h"
+#include "package/AndroidZip.h"
+#include "platform/Log.h"
+#include "platform/android/Android.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/UrlRequest.h"
+#include "platform/lua/LuaClient.h"
+#include "platform/script_host.h"
+
+namespace fs = std::filesystem;
+using gh::Log;
+
+namespace {
+
+// What the loading screen shows, and the boot's log marks.
+namespace text {
+constexpr const char* kStart = "--------->Start";
+constexpr const char* kSetup = "--------->setup";
+constexpr const char* kOnInit = "--------->onInit";
+constexpr const char* kNoPicture = "找不到 bg.png ";
+constexpr const char* kInitialising = "游戏初始化";
+constexpr const char* kUnpacking = "解压资源包中,不耗流量...";
+constexpr const char* kProgress = "资源包解压：{0}%,不消耗流量...";
+constexpr const char* kUnpackFailed = "请检查存储空间，解压资源错误：";
+constexpr const char* kStartingGame = "初始化游戏";
+}  // namespace text
+
+constexpr const char* kTextPath = "Canvas/Loading/Bg/Text";
+constexpr const char* kBarPath = "Canvas/Loading/Bg/Bar";
+constexpr const char* kRawImagePath = "Canvas/Loading/Effect/RawImage";
+
+std::string replacePlaceholder(std::string pattern, const std::string& placeholder, const std::string& value) {
+  const size_t at = pattern.find(placeholder);
+  if (at != std::string::npos) pattern.replace(at, placeholder.size(), value);
+  return pattern;
+}
+
+template <class Widget>
+std::shared_ptr<Widget> findWidget(gh::engine::Engine& engine, const char* path) {
+  gh::engine::GameObject* object = engine.find(path);
+  return object ? object->GetComponent<Widget>() : nullptr;
+}
+
+std::optional<gh::Bytes> readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// A text file read as UTF-8, a leading byte-order mark dropped; none when the
+// file is missing or unreadable.
+std::optional<std::string> readTextFile(const fs::path& path) {
+  auto bytes = readWholeFile(path);
+  if (!bytes) return std::nullopt;
+  std::string textOut(bytes->begin(), bytes->end());
+  if (textOut.rfind("\xEF\xBB\xBF", 0) == 0) textOut.erase(0, 3);
+  return textOut;
+}
+
+// Removes a directory tree, clearing read-only attributes on the way.
+void removeTree(const fs::path& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+// -- Start ----------------------------------------------------------------------
+
+void Main::Start() {
+  Log::log(text::kStart);
+  engine().sleepTimeout = gh::engine::Engine::kSleepNever;
+  text = findWidget<gh::engine::Text>(engine(), kTextPath);
+  bar = findWidget<gh::engine::Image>(engine(), kBarPath);
+
+  const gh::android::Activity* activity = gh::android::Activity::current();
+  const std::string packagePath = activity ? activity->getPackageResourcePath() : "";
+  APK_PATH = replacePlaceholder("jar:file://{0}!/assets/", "{0}", packagePath);
+  APK_PATH_SHORT = APK_PATH;
+  DATA_PATH = engine().persistentDataPath;
+  while (DATA_PATH.size() > 1 && DATA_PATH.back() == '/') DATA_PATH.pop_back();
+
+  StartCoroutine(onReadBgImage());
+  setup(false);
+}
+
+void Main::fail(std::string reason) {
+  phase_ = Phase::Failed;
+  failure_ = std::move(reason);
+}
+
+void Main::setStatus(const std::string& line) {
+  if (text) text->setText(line);
+}
+
+// -- Loading picture --------------------------------------------------------------
+
+gh::engine::Task Main::onReadBgImage() {
+  std::optional<gh::Bytes> bytes = readWholeFile(fs::path(DATA_PATH) / "bg.png");
+  if (!bytes) {
+    auto request = gh::engine::UrlRequest::Get(APK_PATH + "bg.png");
+    co_await gh::engine::untilDone(*request);
+    if (request->error().empty()) bytes = request->bytes();
+  }
+  onBgImage(bytes);
+}
+
+void Main::onBgImage(const std::optional<gh::Bytes>& bytes) {
+  if (!bytes) {
+    Log::log(text::kNoPicture);
+  } else {
+    auto texture = std::make_shared<gh::engine::Texture2D>(2, 2, gh::engine::Texture2D::kRGB565, false);
+    texture->name = "bg.png";
+    if (!texture->LoadImage(*bytes)) Log::warning("bg.png is no PNG or JPEG image");
+    texture->Apply(false, true);
+    if (auto image = findWidget<gh::engine::RawImage>(engine(), kRawImagePath)) {
+      image->color = gh::engine::Color{1, 1, 1, 1};
+      image->texture = texture;
+      image->SetNativeSize();
+    }
+  }
+  engine().UnloadUnusedAssets();
+}
+
+// -- Version check and unpack ----------------------------------------------------------
+
+void Main::setup(bool unzipFile) {
+  setStatus(text::kInitialising);
+  Log::log(text::kSetup);
+  AndroidZip::init(!hasZip);
+  if (!hasZip) {
+    onInit();
+    return;
+  }
+  phase_ = Phase::ReadingVersion;
+  StartCoroutine(onReadVersionNum());
+}
+
+gh::engine::Task Main::onReadVersionNum() {
+  auto request = gh::engine::UrlRequest::Get(APK_PATH + App::VERSION_NUM_FILE);
+  co_await gh::engine::untilDone(*request);
+  const std::string versionNum = request->text();
+  request.reset();
+  onVersionNum(versionNum);
+}
+
+void Main::onVersionNum(const std::string& versionNum) {
+  const fs::path marker = fs::path(DATA_PATH) / kUnpackMarker;
+  const std::optional<std::string> local = readTextFile(fs::path(DATA_PATH) / App::VERSION_NUM_FILE);
+  if (local && *local == versionNum && !fs::exists(marker)) {
+    onInit();
+    return;
+  }
+  phase_ = Phase::Unpacking;
+  setStatus(text::kUnpacking);
+  const fs::path server = fs::path(DATA_PATH) / "src/Lua/server";
+  try {
+    if (fs::is_directory(server)) removeTree(server);
+  } catch (const std::exception& e) {
+    Log::log(e.what());
+  }
+  last_ = 0;
+  try {
+    fs::create_directories(DATA_PATH);
+    std::ofstream(marker) << versionNum;
+  } catch (const std::exception& e) {
+    Log::error(std::string("Main: cannot mark the unpack in ") + DATA_PATH + ": " + e.what());
+  }
+  LZMA::Completion completion = [this](bool result, std::string error) { onUnzipComplete(result, error); };
+  LZMA::Progress progress = [this](std::string name, int32_t current, int32_t total) {
+    onUnzipProgress(name, current, total);
+  };
+  // The task belongs to this component, so `this` outlives every callback.
+  StartCoroutine(LZMA::unzip(APK_PATH + "lua.zip", DATA_PATH, "", completion, progress));
+}
+
+void Main::onUnzipProgress(const std::string&, int32_t current, int32_t total) {
+  if (!bar) return;
+  bar->setFillAmount(static_cast<float>(current) / static_cast<float>(total));
+  const float pct = std::floor(bar->fillAmount() * 100.0f);
+  if (pct == last_) return;
+  last_ = pct;
+  setStatus(replacePlaceholder(text::kProgress, "{0}", std::to_string(static_cast<int>(pct))));
+}
+
+void Main::onUnzipComplete(bool result, const std::string& error) {
+  if (text) {
+    text->gameObject().localPosition = {0, 64, 0};
+    text->alignment = gh::engine::TextAnchor::MiddleCenter;
+  }
+  if (result) {
+    std::error_code ignored;
+    fs::remove(fs::path(DATA_PATH) / kUnpackMarker, ignored);
+    onInit();
+  } else {
+    setStatus(std::string(text::kUnpackFailed) + error);
+    fail("the script archive could not be unpacked: " + error);
+  }
+}
+
+// -- Scripts ----------------------------------------------------------------------
+
+void Main::onInit() {
+  phase_ = Phase::Initialising;
+  Log::log(text::kOnInit);
+  setStatus(text::kStartingGame);
+  ScriptFileLoader& loader = ScriptFileLoader::Instance();
+  for (const char* pattern : {"/?", "/src/Lua/?.lua", "/src/ToLua/Lua/?.lua"}) loader.AddSearchPath(DATA_PATH + pattern);
+
+  if (!hasZip) {
+    for (const char* pattern : {"?", "src/Lua/?.lua", "src/ToLua/Lua/?.lua"}) loader.AddSearchPath(pattern);
+    const fs::path cfgPath = fs::path(DATA_PATH) / App::VERSION_NUM_FILE;
+    const std::string localVersion = readTextFile(cfgPath).value_or("");
+    std::shared_ptr<MemoryRegionStream> stream = AndroidZip::loadZipFile(App::VERSION_NUM_FILE, false);
+    const std::string apkVersion =
+        stream ? std::string(reinterpret_cast<const char*>(stream->base()), static_cast<size_t>(stream->Length())) : "";
+    Log::log("****** localVersion:" + localVersion + " apkVersionNum:" + apkVersion + " *******");
+    if (!stream) {
+      // Without the packaged version there is nothing to copy: start-up ends here.
+      const std::string reason = "the package holds no " + std::string(App::VERSION_NUM_FILE);
+      Log::exception("Main.onInit: " + reason);
+      fail(reason);
+      return;
+    }
+    {
+      std::ofstream out(cfgPath, std::ios::binary | std::ios::trunc);
+      stream->setPosition(0);
+      out.write(reinterpret_cast<const char*>(stream->base()), static_cast<std::streamsize>(stream->Length()));
+      if (!out) {
+        const std::string reason = "cannot write " + cfgPath.string();
+        Log::exception("Main.onInit: " + reason);
+        fail(reason);
+        return;
+      }
+    }
+    loader.ExistsFileProxy = [this](std::string fileName) { return existsLuaFile(fileName); };
+    loader.ReadFileProxy = [this](std::string fileName, int32_t& size) { return onReadLuaFile(fileName, size); };
+  }
+
+  auto client = gameObject().AddComponent<LuaClient>();
+  SocketManager::init();
+  if (!client->mainRan()) {
+    fail("the main script did not run (see the log)");
+    return;
+  }
+  phase_ = Phase::Running;
+}
+
+bool Main::existsLuaFile(const std::string& fileName) const {
+  if (fileName.empty()) return false;
+  if (fs::is_regular_file(fs::path(DATA_PATH + "/" + fileName))) return true;
+  return AndroidZip::hasZipFile(fileName);
+}
+
+std::shared_ptr<MemoryRegionStream> Main::onReadLuaFile(const std::string& fileName, int32_t& size) const {
+  size = 0;
+  if (fileName.empty()) return nullptr;
+  const fs::path local(DATA_PATH + "/" + fileName);
+  if (fs::is_regular_file(local)) {
+    std::ifstream in(local, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + local.string());
+    size = static_cast<int32_t>(fs::file_size(local));
+    uint8_t* region = AndroidZip::getBuffer(size);
+    if (!region) return nullptr;
+    in.read(reinterpret_cast<char*>(region), size);
+    if (in.gcount() != size) throw std::runtime_error("cannot read " + local.string());
+    return std::make_shared<MemoryRegionStream>(region, size, size, true);
+  }
+  const int32_t n = AndroidZip::getFileLength(fileName);
+  if (n != -1) {
+    size = n;
+    return AndroidZip::loadZipFile(fileName, false);
+  }
+  return nullptr;
+}
+
+// -- Frame loop and teardown ------------------------------------------------------------
+
+void Main::FixedUpdate() { SocketManager::update(); }
+
+void Main::stopSocketWorker() { SocketManager::destroy(); }
+
+void Main::OnDestroy() { stopSocketWorker(); }
+
+void Main::OnApplicationQuit() { stopSocketWorker(); }
+
+void Main::onExternalInterface(const std::string& jsonStr) {
+  gh::ScriptHost* host = gh::ScriptHost::current();
+  try {
+    if (!host || !host->callGlobal("onExternalInterface", jsonStr))
+      Log::error("onExternalInterface: no global script function onExternalInterface");
+  } catch (const std::exception& e) {
+    Log::exception(e.what());
+  }
+}

@@ -1,0 +1,302 @@
+// The boot component end to end: a package zip, a data directory, the script
+// host and the real extraction task and socket worker.
+#include "boot/Main.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "boot/ScriptFileLoader.h"
+#include "net/SocketManager.h"
+#include "package/AndroidZip.h"
+#include "platform/Log.h"
+#include "platform/android/Android.h"
+#include "platform/engine/Engine.h"
+#include "platform/lua/LuaClient.h"
+#include "platform/lua/LuaHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gh::engine::Engine;
+using Files = std::map<std::string, std::string>;
+
+std::string readFile(const fs::path& path);
+
+// The bytes of a zip holding `files`, in name order.
+std::string zipBytes(const Files& files) {
+  static int counter = 0;
+  const fs::path path = fs::temp_directory_path() /
+                        ("gh_boot_zip_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".zip");
+  int err = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!zip) throw std::runtime_error("cannot create " + path.string());
+  for (const auto& [name, content] : files) {
+    zip_source_t* entry = zip_source_buffer(zip, content.data(), content.size(), 0);
+    if (zip_file_add(zip, name.c_str(), entry, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("cannot add " + name);
+  }
+  if (zip_close(zip) != 0) throw std::runtime_error("cannot write " + path.string());
+  std::string bytes = readFile(path);
+  fs::remove(path);
+  return bytes;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* kMainScript = "ranMain = false\nfunction Main() ranMain = true print('main ran') end\n"
+                          "function onExternalInterface(s) lastMessage = s end\n";
+
+// A tiny valid PNG (1 x 1, RGB).
+std::string tinyPng() {
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+      0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+      0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+class BootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("gh_boot_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    data = root / "data";
+    fs::create_directories(data);
+    gh::Log::setSink(nullptr);
+  }
+  void TearDown() override {
+    engine.reset();
+    gh::lua::LuaHost::closeMain();
+    gh::android::Activity::setCurrent(nullptr);
+    activity.reset();
+    ScriptFileLoader::Instance().reset();
+    gh::Log::resetSink();
+    fs::remove_all(root);
+  }
+
+  // The package: cfg, a script archive holding `archive`, and `extra` entries
+  // under assets/.
+  void makePackage(const std::string& cfg, const Files& archive, Files extra = {}) {
+    Files entries;
+    entries["assets/cfg"] = cfg;
+    entries["assets/lua.zip"] = zipBytes(archive);
+    for (auto& [name, content] : extra) entries["assets/" + name] = content;
+    writeFile(root / "game.apk", zipBytes(entries));
+  }
+
+  void boot(bool hasZip) {
+    activity = std::make_unique<gh::android::Activity>((root / "game.apk").string());
+    gh::android::Activity::setCurrent(activity.get());
+    gh::lua::LuaHost::openMain().setSource(ScriptFileLoader::scriptSource());
+    engine = std::make_unique<Engine>();
+    engine->persistentDataPath = data.string() + "/";
+    text = engine->createObject("Canvas/Loading/Bg/Text").AddComponent<gh::engine::Text>();
+    text->onChanged = [this](const std::string& line) {
+      if (statuses.empty() || statuses.back() != line) statuses.push_back(line);
+    };
+    bar = engine->createObject("Canvas/Loading/Bg/Bar").AddComponent<gh::engine::Image>();
+    raw = engine->createObject("Canvas/Loading/Effect/RawImage").AddComponent<gh::engine::RawImage>();
+    main = engine->createObject("Main").AddComponent<Main>(hasZip);
+  }
+
+  // Steps frames, recording every status line, until start-up settles.
+  void runUntilSettled() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      engine->step(0.02);
+      if (main->phase() == Main::Phase::Running || main->phase() == Main::Phase::Failed) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "start-up did not settle; status: " << text->text();
+  }
+  // Boots with the packaged version "v7" and the device's `local` version
+  // (none when null) and expects a full unpack.
+  void expectUnpack(const char* local) {
+    makePackage("v7", {{"cfg", "v7"}, {"src/Lua/Main.lua", kMainScript}});
+    if (local) writeFile(data / "cfg", local);
+    writeFile(data / "src/Lua/server/old.lua", "-- removed before the unpack");
+    boot(true);
+    runUntilSettled();
+    EXPECT_EQ(main->phase(), Main::Phase::Running);
+    EXPECT_FALSE(fs::exists(data / "src/Lua/server"));
+    EXPECT_EQ(readFile(data / "src/Lua/Main.lua"), kMainScript);
+    EXPECT_EQ(readFile(data / "cfg"), "v7");
+    EXPECT_FALSE(fs::exists(data / Main::kUnpackMarker));
+    EXPECT_TRUE(scriptGlobalTrue("ranMain"));
+    EXPECT_EQ(text->gameObject().localPosition, (gh::engine::Vector3{0, 64, 0}));
+    EXPECT_EQ(text->alignment, gh::engine::TextAnchor::MiddleCenter);
+  }
+  bool scriptGlobalTrue(const char* name) {
+    gh::lua::LuaHost::main()->doString(std::string("assert(") + name + ")");
+    return true;
+  }
+
+  fs::path root, data;
+  std::unique_ptr<gh::android::Activity> activity;
+  std::unique_ptr<Engine> engine;
+  std::shared_ptr<gh::engine::Text> text;
+  std::shared_ptr<gh::engine::Image> bar;
+  std::shared_ptr<gh::engine::RawImage> raw;
+  std::shared_ptr<Main> main;
+  std::vector<std::string> statuses;
+};
+
+TEST_F(BootTest, EqualVersionSkipsTheUnpackAndRunsTheScripts) {
+  makePackage("v7", {{"src/Lua/Main.lua", "error('the archive must not be unpacked')"}});
+  writeFile(data / "cfg", "v7");
+  writeFile(data / "src/Lua/Main.lua", kMainScript);
+  writeFile(data / "src/Lua/server/keep.lua", "-- stays");
+  boot(true);
+  runUntilSettled();
+  EXPECT_EQ(main->phase(), Main::Phase::Running);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"游戏初始化", "初始化游戏"}));
+  EXPECT_TRUE(fs::exists(data / "src/Lua/server/keep.lua"));
+  EXPECT_TRUE(main->gameObject().GetComponent<LuaClient>()->mainRan());
+  EXPECT_EQ(engine->sleepTimeout, Engine::kSleepNever);
+  EXPECT_EQ(main->DATA_PATH, data.string());
+  EXPECT_EQ(main->APK_PATH, "jar:file://" + (root / "game.apk").string() + "!/assets/");
+}
+
+// Boots with the packaged version "v7" and the device's `local` version
+// (none when null) and expects a full unpack.
+TEST_F(BootTest, VersionDifferingByALineBreakUnpacksTheArchive) { expectUnpack("v7\n"); }
+
+TEST_F(BootTest, MissingLocalVersionUnpacksTheArchive) { expectUnpack(nullptr); }
+
+TEST_F(BootTest, UnpackProgressMovesTheBarAndTheStatusLine) {
+  Files archive{{"src/Lua/Main.lua", kMainScript}};
+  for (int i = 1; archive.size() < 120; ++i) archive["src/Lua/m" + std::to_string(1000 + i) + ".lua"] = "return 1";
+  makePackage("v2", archive);
+  boot(true);
+  runUntilSettled();
+  ASSERT_EQ(main->phase(), Main::Phase::Running);
+  // Waits come before entries 1, 51 and 101: 1/120 stays below 1 %.
+  const std::vector<std::string> expected{"游戏初始化", "解压资源包中,不耗流量...", "资源包解压：42%,不消耗流量...",
+                                          "资源包解压：84%,不消耗流量...", "初始化游戏"};
+  EXPECT_EQ(statuses, expected);
+  EXPECT_FLOAT_EQ(bar->fillAmount(), 101.0f / 120.0f);
+}
+
+TEST_F(BootTest, FailedUnpackShowsTheErrorAndStops) {
+  makePackage("v2", {{"../escape.lua", "return 1"}, {"src/Lua/Main.lua", kMainScript}});
+  boot(true);
+  runUntilSettled();
+  EXPECT_EQ(main->phase(), Main::Phase::Failed);
+  EXPECT_EQ(text->text().rfind("请检查存储空间，解压资源错误：", 0), 0u) << text->text();
+  EXPECT_GT(text->text().size(), std::string("请检查存储空间，解压资源错误：").size());
+  EXPECT_EQ(text->gameObject().localPosition, (gh::engine::Vector3{0, 64, 0}));
+  EXPECT_FALSE(fs::exists(root / "escape.lua"));
+  EXPECT_EQ(main->gameObject().GetComponent<LuaClient>(), nullptr);
+}
+
+TEST_F(BootTest, UnpackThatFailedAfterTheArchivesCfgIsDoneAgain) {
+  // "cfg" comes before the bad entry in stored order, so it is written first.
+  makePackage("v3", {{"cfg", "v3"}, {"zz/../../escape.lua", "return 1"}, {"src/Lua/Main.lua", kMainScript}});
+  boot(true);
+  runUntilSettled();
+  ASSERT_EQ(main->phase(), Main::Phase::Failed);
+  ASSERT_EQ(readFile(data / "cfg"), "v3");
+  EXPECT_TRUE(fs::exists(data / Main::kUnpackMarker));
+
+  engine.reset();
+  gh::lua::LuaHost::closeMain();
+  ScriptFileLoader::Instance().reset();
+  statuses.clear();
+  makePackage("v3", {{"cfg", "v3"}, {"src/Lua/Main.lua", kMainScript}});
+  boot(true);
+  runUntilSettled();
+  EXPECT_EQ(main->phase(), Main::Phase::Running);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "解压资源包中,不耗流量..."), statuses.end());
+  EXPECT_FALSE(fs::exists(data / Main::kUnpackMarker));
+}
+
+TEST_F(BootTest, ReadInPlaceCopiesTheVersionAndServesScriptsFromBothPlaces) {
+  makePackage("packaged-version", {}, {{"src/Lua/Main.lua", kMainScript}, {"src/Lua/packaged.lua", "return 'pkg'"}});
+  writeFile(data / "cfg", "a much longer former version text");
+  writeFile(data / "src/Lua/local.lua", "abc");
+  boot(false);
+  engine->step(0.02);
+  EXPECT_EQ(main->phase(), Main::Phase::Running);  // reached within the start call
+  EXPECT_EQ(readFile(data / "cfg"), "packaged-version");
+  EXPECT_TRUE(scriptGlobalTrue("ranMain"));
+
+  ScriptFileLoader& loader = ScriptFileLoader::Instance();
+  ASSERT_TRUE(loader.ExistsFileProxy);
+  EXPECT_FALSE(loader.ExistsFileProxy(""));
+  EXPECT_TRUE(loader.ExistsFileProxy("src/Lua/packaged.lua"));
+  EXPECT_TRUE(loader.ExistsFileProxy("src/Lua/local.lua"));
+  EXPECT_FALSE(loader.ExistsFileProxy("src/Lua/nowhere.lua"));
+
+  int32_t size = -1;
+  auto local = loader.ReadFileProxy("src/Lua/local.lua", size);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(local->Length(), 3);
+  EXPECT_EQ(local->Position(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(local->base()), 3), "abc");
+  auto packaged = loader.ReadFileProxy("src/Lua/packaged.lua", size);
+  ASSERT_TRUE(packaged);
+  EXPECT_EQ(size, 12);
+  size = -1;
+  EXPECT_EQ(loader.ReadFileProxy("src/Lua/nowhere.lua", size), nullptr);
+  EXPECT_EQ(size, 0);
+  gh::lua::LuaHost::main()->doString("assert(require('packaged') == 'pkg')");
+}
+
+TEST_F(BootTest, PictureFromTheDataDirectoryShowsBeforeSetup) {
+  makePackage("v1", {}, {{"src/Lua/Main.lua", kMainScript}});
+  writeFile(data / "bg.png", tinyPng());
+  boot(false);
+  engine->step(0.02);
+  ASSERT_TRUE(raw->texture);  // shown within the start call
+  EXPECT_EQ(raw->texture->width(), 1);
+  EXPECT_EQ(raw->width, 1);
+  EXPECT_EQ(raw->color, (gh::engine::Color{1, 1, 1, 1}));
+}
+
+TEST_F(BootTest, PictureOnlyInThePackageShowsAfterItsRequest) {
+  makePackage("v1", {}, {{"src/Lua/Main.lua", kMainScript}, {"bg.png", tinyPng()}});
+  boot(false);
+  engine->step(0.02);
+  EXPECT_FALSE(raw->texture);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!raw->texture && std::chrono::steady_clock::now() < deadline) engine->step(0.02);
+  ASSERT_TRUE(raw->texture);
+  EXPECT_EQ(raw->texture->height(), 1);
+}
+
+TEST_F(BootTest, MissingPictureIsLoggedAndStartUpGoesOn) {
+  gh::LogCapture log;
+  makePackage("v1", {}, {{"src/Lua/Main.lua", kMainScript}});
+  boot(false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!log.contains("找不到 bg.png ") && std::chrono::steady_clock::now() < deadline) engine->step(0.02);
+  EXPECT_TRUE(log.contains(gh::LogType::Log, "找不到 bg.png "));
+  EXPECT_EQ(main->phase(), Main::Phase::Running);
+  EXPECT_GE(engine->unloadUnusedAssetsCalls, 1);
+}
+
+TEST_F(BootTest, ExternalInterfaceReachesTheScripts) {
+  makePackage("v1", {}, {{"src/Lua/Main.lua", kMainScript}});
+  boot(false);
+  engine->step(0.02);
+  main->onExternalInterface("{\"pay\":1}");
+  gh::lua::LuaHost::main()->doString("assert(lastMessage == '{\"pay\":1}')");
+}
+
+}  // namespace
