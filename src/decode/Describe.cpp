@@ -1,8 +1,11 @@
 #include "decode/Describe.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "decode/DecodeError.h"
 
 namespace US {
 namespace {
@@ -49,6 +52,7 @@ ObjectValue readPrimitive(Kind kind, EndianBinaryReader& reader) {
 // on an explicit stack, so deep type trees cannot exhaust the native stack.
 struct Frame {
   std::span<ClassMember> members;
+  size_t base;  // index of members[0] in the whole tree
   ObjectDictionary* parent;
   DictionaryRef parentHold;  // empty for the caller's own dictionary
   ObjectDictionary* current;
@@ -62,12 +66,55 @@ struct Frame {
   uint64_t marksAtStart = 0;
 };
 
+// Where the subtree of each node ends and where the element nodes of each
+// "Array" node end, for the whole tree in linear time: nested arrays and
+// aligned compounds would otherwise rescan the rest of the tree at every
+// level, which is quadratic in the depth.
+class TreeIndex {
+ public:
+  explicit TreeIndex(std::span<const ClassMember> members) : members_(members), nextNotDeeper_(members.size()) {
+    // nextNotDeeper_[k]: the first index after k whose Level is at most
+    // members[k].Level (or the size of the tree).
+    std::vector<size_t> candidates;
+    for (size_t k = members.size(); k-- > 0;) {
+      while (!candidates.empty() && members[candidates.back()].Level > members[k].Level) candidates.pop_back();
+      nextNotDeeper_[k] = candidates.empty() ? members.size() : candidates.back();
+      candidates.push_back(k);
+    }
+  }
+
+  // The node that SetAlignBefore(members, Level of k, k + 1) marks, or the
+  // size of the tree.
+  size_t afterSubtree(size_t k) const { return nextNotDeeper_[k]; }
+
+  // The same end as Describe::ReadArray over the whole tree: the first index
+  // from k + 2 on whose Level is at most that of node k. Every node skipped
+  // by a jump lies deeper than the node it jumps from, so none is missed.
+  size_t elementsEnd(size_t k) const {
+    const int32_t level = members_[k].Level;
+    size_t j = std::min(k + 2, members_.size());
+    while (j < members_.size() && members_[j].Level > level) j = nextNotDeeper_[j];
+    return j;
+  }
+
+ private:
+  std::span<const ClassMember> members_;
+  std::vector<size_t> nextNotDeeper_;
+};
+
+// A walk may visit nodes without reading: compound nodes read nothing, and a
+// hostile tree can repeat thousands of them for every byte of an array
+// element. Honest trees visit a few nodes per byte; past this many per byte
+// read (plus two passes over the tree) the tree cannot fit the data.
+constexpr int64_t kStepsPerByte = 16;
+
 class Walker {
  public:
-  explicit Walker(EndianBinaryReader& reader) : reader_(reader) {}
+  Walker(EndianBinaryReader& reader, std::span<ClassMember> members)
+      : reader_(reader), members_(members), tree_(members), start_(reader.Position()) {}
 
-  void run(ObjectDictionary& top, std::span<ClassMember> members) {
-    stack_.push_back(Frame{members, &top, nullptr, &top, nullptr});
+  void run(ObjectDictionary& top) {
+    stack_.push_back(Frame{members_, 0, &top, nullptr, &top, nullptr});
     while (!stack_.empty()) {
       Frame& frame = stack_.back();
       if (frame.i < frame.members.size()) {
@@ -79,7 +126,14 @@ class Walker {
   }
 
  private:
+  void countStep() {
+    const int64_t read = reader_.Position() - start_;
+    const int64_t allowed = 2 * static_cast<int64_t>(members_.size()) + 1024 + kStepsPerByte * read;
+    if (++steps_ > allowed) throw DecodeError(messages::treeWalkTooLong(members_.size(), steps_, read, start_));
+  }
+
   void step(Frame& frame) {
+    countStep();
     ClassMember& m = frame.members[frame.i];
     const int32_t level = m.Level;
     const bool alignAfter = (m.Flag & kAlignFlag) != 0;
@@ -109,9 +163,11 @@ class Walker {
         DictionaryRef element = ObjectDictionary::make();
         frame.current->set(m.Name, element);
         const int32_t count = reader_.ReadInt32();
-        const std::span<ClassMember> elements = Describe::ReadArray(frame.members, level, frame.i);
+        const size_t first = std::min(frame.i + 2, frame.members.size());
+        const size_t end = std::min(tree_.elementsEnd(frame.base + frame.i) - frame.base, frame.members.size());
+        const std::span<ClassMember> elements = frame.members.subspan(first, end - first);
         if (count > 0 && !elements.empty()) {
-          Frame inner{elements, element.get(), element, element.get(), element};
+          Frame inner{elements, frame.base + first, element.get(), element, element.get(), element};
           inner.repeatsLeft = count - 1;
           inner.startPosition = reader_.Position();
           inner.marksAtStart = marks_;
@@ -122,7 +178,7 @@ class Walker {
         return;
       }
       case Kind::Compound: {
-        if (alignAfter) setAlignBefore(frame.members, level, frame.i + 1);
+        if (alignAfter) markAlignBefore(frame, tree_.afterSubtree(frame.base + frame.i));
         DictionaryRef child = ObjectDictionary::make();
         frame.current->set(m.Name, child);
         frame.current = child.get();
@@ -172,17 +228,19 @@ class Walker {
     frame.i = at + elementCount + 2;
   }
 
-  void setAlignBefore(std::span<ClassMember> members, int32_t level, size_t index) {
-    for (size_t k = index; k < members.size(); ++k) {
-      if (members[k].Level <= level) {
-        if (!members[k].alignBefore) ++marks_;
-        members[k].alignBefore = true;
-        return;
-      }
-    }
+  // Marks node `at` (an index into the whole tree) if it lies in the frame.
+  void markAlignBefore(Frame& frame, size_t at) {
+    if (at >= frame.base + frame.members.size()) return;
+    ClassMember& target = frame.members[at - frame.base];
+    if (!target.alignBefore) ++marks_;
+    target.alignBefore = true;
   }
 
   EndianBinaryReader& reader_;
+  std::span<ClassMember> members_;
+  TreeIndex tree_;
+  int64_t start_;
+  int64_t steps_ = 0;
   std::vector<Frame> stack_;
   uint64_t marks_ = 0;  // how many nodes this walk has marked alignBefore
 };
@@ -198,7 +256,7 @@ void Describe::collect(const APD& asset, ObjectDictionary& dic) {
 }
 
 void Describe::ReadClassStruct(ObjectDictionary& parent, std::span<ClassMember> members, EndianBinaryReader& a_Stream) {
-  Walker(a_Stream).run(parent, members);
+  Walker(a_Stream, members).run(parent);
 }
 
 std::span<ClassMember> Describe::ReadArray(std::span<ClassMember> members, int32_t level, size_t index) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "decode/DecodeError.h"
 #include "support/AssetWriter.h"
 
@@ -224,12 +226,18 @@ TEST(DescribeTest, HugeCountsOfEmptyElementsEndAtOnce) {
 }
 
 TEST(DescribeTest, DeepNestingNeitherOverflowsReadingNorFreeing) {
+  // Deep enough that a recursive walk or a recursive release would exhaust
+  // the native stack; every level is also aligned after its subtree, which a
+  // per-level scan for the node after it would make quadratic.
   constexpr int kDepth = 200000;
   std::vector<ClassMember> compounds;
-  for (int i = 0; i < kDepth; ++i) compounds.push_back(m(0, "S", "s"));
-  compounds.push_back(m(0, "int", "leaf"));
-  const Read flat = readWith(compounds, ByteWriter(false).i32(1).bytes);
-  EXPECT_EQ(flat.end, 4);
+  for (int i = 0; i < kDepth; ++i) compounds.push_back(m(i, "S", "s", 0x4000));
+  compounds.push_back(m(kDepth, "UInt8", "leaf"));
+  compounds.push_back(m(0, "int", "tail"));
+  const Read chain = readWith(compounds, ByteWriter(false).u8(1).zeros(3).i32(2).bytes);
+  EXPECT_EQ(chain.end, 8);
+  EXPECT_EQ(value<int32_t>(chain.top, "tail"), 2);
+  EXPECT_TRUE(compounds.back().alignBefore);
 
   std::vector<ClassMember> arrays;
   for (int i = 0; i < kDepth / 4; ++i) {
@@ -243,6 +251,45 @@ TEST(DescribeTest, DeepNestingNeitherOverflowsReadingNorFreeing) {
   w.i32(99);
   const Read nested = readWith(arrays, w.bytes);
   EXPECT_EQ(nested.end, static_cast<int64_t>(w.size()));
+}
+
+TEST(DescribeTest, ElementsThatRepeatNodesWithoutReadingAreStopped) {
+  // Each element walks 5000 compound nodes for one 4-byte int; 1000 elements
+  // would take five million steps for 4000 bytes.
+  std::vector<ClassMember> members = {m(0, "vector", "v"), m(1, "Array", "Array"), m(2, "int", "size")};
+  for (int i = 0; i < 5000; ++i) members.push_back(m(2, "S", "s"));
+  members.push_back(m(3, "int", "x"));
+  ByteWriter w(false);
+  w.i32(1000);
+  for (int i = 0; i < 1000; ++i) w.i32(i);
+  US::EndianBinaryReader reader(std::make_shared<gh::MemoryStream>(w.bytes), US::EndianType::LittleEndian);
+  ObjectDictionary top;
+  try {
+    US::Describe::ReadClassStruct(top, members, reader);
+    FAIL() << "no error";
+  } catch (const US::DecodeError& e) {
+    EXPECT_NE(std::string(e.what()).find("does not fit the data"), std::string::npos) << e.what();
+  }
+
+  // The same element with a few compounds reads all 1000 elements.
+  members.resize(3 + 3);
+  members.push_back(m(3, "int", "x"));
+  const Read r = readWith(members, w.bytes);
+  EXPECT_EQ(r.end, static_cast<int64_t>(w.size()));
+}
+
+TEST(DescribeTest, ArrayElementsAndAlignMarksFollowTheLevels) {
+  std::vector<ClassMember> members = {m(0, "vector", "v"), m(1, "Array", "Array"), m(2, "int", "size"),
+                                      m(2, "S", "data"),   m(3, "int", "a"),       m(1, "int", "after"),
+                                      m(0, "int", "top")};
+  const auto elements = US::Describe::ReadArray(members, 1, 1);
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements.front().Name, "data");
+  EXPECT_TRUE(US::Describe::ReadArray(members, 1, 5).empty());
+  US::Describe::SetAlignBefore(members, 1, 2);
+  EXPECT_TRUE(members[5].alignBefore);
+  US::Describe::SetAlignBefore(members, -1, 0);
+  EXPECT_EQ(std::count_if(members.begin(), members.end(), [](const ClassMember& c) { return c.alignBefore; }), 1);
 }
 
 TEST(DescribeTest, CollectUsesTheObjectsTypeTree) {
