@@ -71,7 +71,7 @@ TEST_F(SocketManagerTest, ConnectWhileConnectedRaisesAndClosesWithoutReport) {
   EXPECT_THAT([] { SocketManager::connect("127.0.0.1", 1); },
               ThrowsMessage<std::runtime_error>(HasSubstr("a connection is up")));
   EXPECT_TRUE(peer_->waitForEof()) << "the current connection was not closed";
-  ASSERT_TRUE(pump([] { return !state().socket.hasLive(); }));
+  ASSERT_TRUE(pumpUntilClosed());
   tick(5);
   EXPECT_EQ(disconnects_, 0);
   EXPECT_EQ(state().step.load(), SocketManager::STEP_NONE);
@@ -86,7 +86,7 @@ TEST_F(SocketManagerTest, CloseNeverReportsADisconnect) {
   SocketManager::close();
   EXPECT_EQ(state().step.load(), SocketManager::STEP_NONE);
   EXPECT_TRUE(peer_->waitForEof());
-  ASSERT_TRUE(pump([] { return !state().socket.hasLive(); }));
+  ASSERT_TRUE(pumpUntilClosed());
   tick(5);
   EXPECT_EQ(disconnects_, 0);
 }
@@ -173,7 +173,12 @@ TEST_F(SocketManagerTest, ReceiveThatFillsTheWholeBufferEndsTheConnection) {
   ASSERT_TRUE(waitUntil([] { return waitingInKernel() == 131072; }));
 
   ASSERT_TRUE(pump([&] { return disconnects_ == 1; }));
-  expectNumbered(128);  // the small frames, none of the four complete large ones
+  // The small frames and none of the four large ones. The last small frame
+  // is cut one pass before the loss; a tick that does not come in between
+  // leaves it queued, and a lost connection's queued frames are dropped.
+  EXPECT_GE(frames_.size(), 127u);
+  EXPECT_LE(frames_.size(), 128u);
+  expectNumberedPrefix();
   EXPECT_FALSE(log_.contains("!socket.Connected"));
   EXPECT_FALSE(log_.contains(gh::LogType::Error, "SocketManager"));
   EXPECT_TRUE(peer_->waitForEof());
@@ -280,6 +285,7 @@ TEST_F(SocketManagerTest, SendWritesByteZeroAndTheStagedBytes) {
     EXPECT_EQ(written[1], 0x7A);
     EXPECT_TRUE(std::equal(written.begin() + 2, written.end(), staged.begin() + 2));
   }
+  ASSERT_TRUE(waitSendQueueEmpty());
   for (const int32_t n : {1, 258, 0, -5, 100000}) {
     SCOPED_TRACE(n);
     EXPECT_THAT([n] { SocketManager::send(n); }, ThrowsMessage<std::runtime_error>(HasSubstr("outside 2..257")));

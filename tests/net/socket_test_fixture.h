@@ -54,14 +54,28 @@ class SocketManagerTest : public ::testing::Test {
 
   void connectToPeer() {
     const int connectsBefore = connects_;
+    // Counted before the connect: the worker may connect before this thread runs again.
+    const int acceptedBefore = peer_->acceptedCount();
     SocketManager::connect("127.0.0.1", peer_->port());
-    ASSERT_TRUE(peer_->waitAccepted(peer_->acceptedCount() + 1)) << "the worker did not connect";
+    ASSERT_TRUE(peer_->waitAccepted(acceptedBefore + 1)) << "the worker did not connect";
     ASSERT_TRUE(pump([&] { return connects_ == connectsBefore + 1; })) << "onConnect was not called";
   }
 
   // Waits until the worker has read `bytes` bytes that it has not yet cut.
   static bool waitBuffered(int32_t bytes) {
     return waitUntil([&] { return state().bufRecvLen.load() == bytes; });
+  }
+
+  // Waits until the worker has closed its socket and left the reported
+  // state; update runs meanwhile, so a wrongly reported loss is seen.
+  static bool pumpUntilClosed() {
+    return pump([] { return !state().socket.hasLive() && state().step.load() != SocketManager::STEP_REPORTED; });
+  }
+
+  // Waits until the worker has written every queued frame (it pops a frame
+  // only after the peer may already have read it).
+  static bool waitSendQueueEmpty() {
+    return waitUntil([] { return state().qSend.count() == 0; });
   }
 
   // Frame i of a numbered series: body = 16-bit little-endian i.
@@ -88,7 +102,10 @@ class SocketManagerTest : public ::testing::Test {
   // Frames delivered so far must be 0, 1, 2, ... in order.
   void expectNumbered(size_t count) {
     ASSERT_EQ(frames_.size(), count);
-    for (size_t i = 0; i < count; ++i)
+    expectNumberedPrefix();
+  }
+  void expectNumberedPrefix() {
+    for (size_t i = 0; i < frames_.size(); ++i)
       ASSERT_EQ(frames_[i], (Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)})) << "frame " << i;
   }
 
