@@ -11,7 +11,7 @@ function Main()
   print("demo: the scripts are running (" .. _VERSION .. ")")
   steps.run(function()
     print("demo: all steps done, quitting")
-    UnityEngine.Application.Quit()
+    Application.Quit()
   end)
 end
 

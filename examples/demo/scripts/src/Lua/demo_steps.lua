@@ -29,6 +29,10 @@ end
 
 -- One framed message to the echo server and its answer.
 local function socket()
+  if not SocketManager then
+    print("demo: this build binds no SocketManager; skipping the echo step")
+    return
+  end
   pending = pending + 1
   local port = tonumber(os.getenv("DEMO_ECHO_PORT") or "7000")
   local recv = {}
@@ -58,6 +62,10 @@ local function download()
   local url = os.getenv("DEMO_DOWNLOAD_URL")
   if not url or url == "" then
     print("demo: set DEMO_DOWNLOAD_URL to watch a download")
+    return
+  end
+  if not WebDownload then
+    print("demo: this build binds no WebDownload; skipping the download")
     return
   end
   pending = pending + 1

@@ -1,0 +1,212 @@
+// `gamehost run [PACKAGE] ...`: the player. Builds the first scene the way the
+// phone's player does (the loading screen's widgets and the boot component
+// `Main`), runs the engine in real time and reports how start-up went.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/commands.h"
+#include "app/player_LoadingScreen.h"
+#include "boot/Main.h"
+#include "boot/ScriptFileLoader.h"
+#include "platform/Log.h"
+#include "platform/android/Android.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ui.h"
+#include "platform/lua/LuaHost.h"
+#include "script/bind/install.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string package = GH_DEMO_PACKAGE;
+  std::string data;
+  bool zip = true;
+  std::optional<int64_t> frames;
+  std::optional<double> seconds;
+  int fps = 60;
+  std::string dumpUi;
+  std::string external;
+};
+
+// The device's data directory for a package: $XDG_DATA_HOME/gamehost/<stem>,
+// else ~/.local/share/gamehost/<stem>, else one under the temporary directory.
+fs::path defaultDataDir(const fs::path& package) {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    base = fs::temp_directory_path();
+  }
+  return base / "gamehost" / package.stem();
+}
+
+nlohmann::json widgetsJson(const gh::engine::GameObject& object) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& component : object.components()) {
+    nlohmann::json entry{{"path", object.path()},
+                         {"type", component->typeName()},
+                         {"localPosition", {object.localPosition.x, object.localPosition.y, object.localPosition.z}}};
+    if (auto* text = dynamic_cast<const gh::engine::Text*>(component.get())) {
+      entry["text"] = text->text();
+      entry["alignment"] = static_cast<int>(text->alignment);
+    } else if (auto* image = dynamic_cast<const gh::engine::Image*>(component.get())) {
+      entry["fillAmount"] = image->fillAmount();
+    } else if (auto* raw = dynamic_cast<const gh::engine::RawImage*>(component.get())) {
+      entry["color"] = {raw->color.r, raw->color.g, raw->color.b, raw->color.a};
+      entry["size"] = {raw->width, raw->height};
+      entry["texture"] = raw->texture ? nlohmann::json(raw->texture->name) : nlohmann::json();
+    } else {
+      continue;
+    }
+    list.push_back(std::move(entry));
+  }
+  for (const auto& child : object.children()) {
+    for (auto& entry : widgetsJson(*child)) list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+bool dumpUi(const gh::engine::Engine& engine, const std::string& file) {
+  nlohmann::json all = nlohmann::json::array();
+  for (const auto& root : engine.roots()) {
+    for (auto& entry : widgetsJson(*root)) all.push_back(std::move(entry));
+  }
+  std::ofstream out(file, std::ios::trunc);
+  out << all.dump(2) << "\n";
+  return static_cast<bool>(out);
+}
+
+// Ctrl-C ends the game like Application.Quit: after the current frame.
+volatile sig_atomic_t interrupted = 0;
+
+class Player {
+ public:
+  explicit Player(const Options& options) : options_(options), screen_(stderr) {}
+
+  int run() {
+    std::error_code ec;
+    if (!fs::is_regular_file(options_.package, ec)) {
+      std::fprintf(stderr, "gamehost run: no package file at %s\n", options_.package.c_str());
+      return 2;
+    }
+    const fs::path data = options_.data.empty() ? defaultDataDir(options_.package) : fs::path(options_.data);
+    fs::create_directories(data, ec);
+    if (ec) {
+      std::fprintf(stderr, "gamehost run: cannot create the data directory %s: %s\n", data.c_str(),
+                   ec.message().c_str());
+      return 2;
+    }
+    screen_.installLogSink();
+
+    gh::android::Activity activity(fs::absolute(options_.package).string());
+    gh::android::Activity::setCurrent(&activity);
+    gh::lua::LuaHost& host = gh::lua::LuaHost::openMain();
+    host.setSource(ScriptFileLoader::scriptSource());
+    gh::script::installBindings(host);
+
+    int status = 1;
+    {
+      gh::engine::Engine engine;
+      engine.persistentDataPath = data.string() + "/";
+      auto text = engine.createObject("Canvas/Loading/Bg/Text").AddComponent<gh::engine::Text>();
+      auto bar = engine.createObject("Canvas/Loading/Bg/Bar").AddComponent<gh::engine::Image>();
+      bar->setFillAmount(0);
+      engine.createObject("Canvas/Loading/Effect/RawImage").AddComponent<gh::engine::RawImage>();
+      screen_.watch(text, bar);
+      auto boot = engine.createObject("Main").AddComponent<Main>(options_.zip);
+
+      loop(engine, *boot);
+      screen_.finish();
+      if (!options_.dumpUi.empty() && !dumpUi(engine, options_.dumpUi))
+        std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpUi.c_str());
+      if (boot->phase() == Main::Phase::Running) {
+        status = 0;
+      } else if (boot->phase() == Main::Phase::Failed) {
+        std::fprintf(stderr, "gamehost run: start-up failed: %s\n", boot->failure().c_str());
+      } else {
+        std::fprintf(stderr, "gamehost run: stopped before the scripts ran (start-up was still going on)\n");
+      }
+      engine.shutdown();
+    }
+    gh::lua::LuaHost::closeMain();
+    gh::android::Activity::setCurrent(nullptr);
+    ScriptFileLoader::Instance().reset();
+    return status;
+  }
+
+ private:
+  void loop(gh::engine::Engine& engine, Main& boot) {
+    const auto start = Clock::now();
+    const auto frameTime = options_.fps > 0 ? std::chrono::duration<double>(1.0 / options_.fps)
+                                            : std::chrono::duration<double>(0);
+    auto last = start;
+    bool running = false;
+    bool externalSent = false;
+    for (int64_t frame = 0;; ++frame) {
+      if (options_.frames && frame >= *options_.frames) break;
+      const auto now = Clock::now();
+      if (options_.seconds && std::chrono::duration<double>(now - start).count() >= *options_.seconds) break;
+      engine.step(std::chrono::duration<double>(now - last).count());
+      last = now;
+      screen_.frame();
+      if (boot.phase() == Main::Phase::Failed) break;
+      if (boot.phase() == Main::Phase::Running && !running) {
+        running = true;
+        screen_.finish();
+      }
+      if (running && !externalSent && !options_.external.empty()) {
+        externalSent = true;
+        boot.onExternalInterface(options_.external);
+      }
+      if (engine.quitRequested() || interrupted) break;
+      if (frameTime.count() > 0) std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frameTime));
+    }
+  }
+
+  const Options& options_;
+  gh::app::LoadingScreenPrinter screen_;
+};
+
+void setup(CLI::App& app, int& exitCode) {
+  CLI::App* command = app.add_subcommand("run", "Boot a game package and run its scripts");
+  auto options = std::make_shared<Options>();
+  command->add_option("PACKAGE", options->package, "The package (a zip with assets/); the demo package by default");
+  command->add_option("--data", options->data, "The device's data directory");
+  command->add_flag("--zip,!--no-zip", options->zip,
+                    "Unpack the script archive lua.zip when the package's cfg differs (default), or read the "
+                    "scripts in place: data directory first, then the package");
+  command->add_option("--frames", options->frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+  command->add_option("--seconds", options->seconds, "Stop after S seconds")->check(CLI::NonNegativeNumber);
+  command->add_option("--fps", options->fps, "Frames per second; 0 runs frames back to back")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  command->add_option("--dump-ui", options->dumpUi, "Write the loading screen's widgets as JSON at exit");
+  command->add_option("--external", options->external,
+                      "A JSON text sent to the scripts' onExternalInterface once they run");
+  command->callback([options, &exitCode] {
+    struct sigaction action {};
+    action.sa_handler = [](int) { interrupted = 1; };
+    sigaction(SIGINT, &action, nullptr);
+    exitCode = Player(*options).run();
+  });
+}
+
+const gh::app::CommandRegistrar registrar("run", &setup);
+
+}  // namespace

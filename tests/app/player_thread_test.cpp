@@ -1,0 +1,148 @@
+// The player end to end: gamehost run on the demo package and on packages
+// made here, as a child process, looking at its output, exit status and the
+// data directory it leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/ChildProcess.h"
+#include "package/ZipFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gh::test::runGamehost;
+using gh::test::TempDir;
+using gh::test::ZipEntry;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A package whose lua.zip holds `archive` (plus cfg `version`) and whose
+// assets/ hold the `extra` entries.
+std::string makePackage(const TempDir& dir, const std::string& version, std::vector<ZipEntry> archive,
+                        std::vector<ZipEntry> extra = {}) {
+  archive.insert(archive.begin(), ZipEntry{"cfg", version});
+  gh::test::writeZip(dir / "lua.zip", archive);
+  std::vector<ZipEntry> entries{{"assets/cfg", version}, {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")}};
+  for (auto& e : extra) entries.push_back({"assets/" + e.name, e.content});
+  gh::test::writeZip(dir / "game.apk", entries);
+  return dir / "game.apk";
+}
+
+const char* const kQuittingMain = "function Main() print('custom main ran') Application.Quit() end";
+
+// The demo's socket step must not find a stray server: a port nobody listens on.
+const std::vector<std::string> kDemoEnv{"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL="};
+
+TEST(Player, DemoBootsUnpacksOnceAndShowsTheLoadingScreen) {
+  TempDir dir;
+  const std::string data = dir / "data";
+  const std::string ui = dir / "ui.json";
+  auto first = runGamehost({"run", "--data", data, "--fps", "0", "--dump-ui", ui}, kDemoEnv);
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_TRUE(contains(first.output, "[Info] --------->Start")) << first.output;
+  EXPECT_TRUE(contains(first.output, "解压资源包中,不耗流量...")) << first.output;
+  EXPECT_TRUE(contains(first.output, "[Loading] [")) << first.output;
+  EXPECT_TRUE(contains(first.output, "[Info] demo: the scripts are running")) << first.output;
+  EXPECT_TRUE(contains(first.output, "demo: all steps done, quitting")) << first.output;
+  EXPECT_TRUE(fs::exists(fs::path(data) / "src/Lua/Main.lua"));
+  EXPECT_TRUE(fs::exists(fs::path(data) / "cfg"));
+
+  const auto widgets = nlohmann::json::parse(gh::test::readFileText(ui));
+  std::map<std::string, nlohmann::json> byPath;
+  for (const auto& w : widgets) byPath[w["path"].get<std::string>()] = w;
+  ASSERT_TRUE(byPath.count("Canvas/Loading/Bg/Text")) << widgets.dump();
+  EXPECT_EQ(byPath["Canvas/Loading/Bg/Text"]["text"], "初始化游戏");
+  EXPECT_EQ(byPath["Canvas/Loading/Bg/Text"]["localPosition"], nlohmann::json({0.0, 64.0, 0.0}));
+  EXPECT_GT(byPath["Canvas/Loading/Bg/Bar"]["fillAmount"].get<double>(), 0.0);
+  // The demo's loading picture, shown at its own size.
+  EXPECT_EQ(byPath["Canvas/Loading/Effect/RawImage"]["texture"], "bg.png");
+
+  auto second = runGamehost({"run", "--data", data, "--fps", "0"}, kDemoEnv);
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_FALSE(contains(second.output, "解压资源包中")) << second.output;
+  EXPECT_TRUE(contains(second.output, "[Info] demo: the scripts are running")) << second.output;
+}
+
+TEST(Player, DemoRunsInPlaceWithoutUnpacking) {
+  TempDir dir;
+  auto run = runGamehost({"run", "--no-zip", "--data", dir / "data", "--fps", "0"}, kDemoEnv);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "[Info] demo: the scripts are running")) << run.output;
+  EXPECT_FALSE(fs::exists(fs::path(dir / "data") / "src"));
+}
+
+TEST(Player, ExternalMessageReachesTheScripts) {
+  TempDir dir;
+  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0", "--seconds", "30", "--external", "{\"a\":1}"},
+                         kDemoEnv);
+  EXPECT_TRUE(contains(run.output, "demo: message from the Android side: {\"a\":1}")) << run.output;
+}
+
+TEST(Player, FailedStartUpsExitWithAReason) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempDir&)> package;
+    std::vector<std::string> flags;
+    int exitCode;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"missing package", [](const TempDir& d) { return d / "nothing.apk"; }, {}, 2, "no package file at"},
+      {"not a zip",
+       [](const TempDir& d) {
+         gh::test::writeFileText(d / "game.apk", "this is no zip");
+         return d / "game.apk";
+       },
+       {},
+       1,
+       // Nothing can be read from it, so there are no scripts to run.
+       "start-up failed: the main script did not run"},
+      {"no main script",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/other.lua", "return 1"}}); },
+       {},
+       1,
+       "start-up failed: the main script did not run"},
+      {"no cfg when reading in place",
+       [](const TempDir& d) {
+         gh::test::writeZip(d / "game.apk", {{"assets/src/Lua/Main.lua", kQuittingMain}});
+         return d / "game.apk";
+       },
+       {"--no-zip"},
+       1,
+       "start-up failed: the package holds no cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args{"run", c.package(dir), "--data", dir / "data", "--fps", "0", "--seconds", "30"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    auto run = runGamehost(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_TRUE(contains(run.output, c.reason)) << run.output;
+  }
+}
+
+TEST(Player, UnpackKilledHalfWayIsDoneAgainOnTheNextStart) {
+  TempDir dir;
+  std::vector<ZipEntry> archive{{"src/Lua/Main.lua", kQuittingMain}};
+  for (int i = 0; i < 1500; ++i) archive.push_back({"src/Lua/m" + std::to_string(i) + ".lua", "return 1"});
+  const std::string package = makePackage(dir, "v3", archive);
+  const std::string data = dir / "data";
+  // 50 entries a frame at 20 frames a second: the unpack takes 1.5 s.
+  auto killed = runGamehost({"run", package, "--data", data, "--fps", "20"}, {},
+                            [](const std::string& out) { return contains(out, "资源包解压："); });
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
+
+  auto again = runGamehost({"run", package, "--data", data, "--fps", "0"});
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_TRUE(contains(again.output, "解压资源包中,不耗流量...")) << again.output;
+  EXPECT_TRUE(contains(again.output, "custom main ran")) << again.output;
+  EXPECT_TRUE(fs::exists(fs::path(data) / "src/Lua/m1499.lua"));
+}
+
+}  // namespace
