@@ -107,6 +107,19 @@ TEST(Player, FailedStartUpsExitWithAReason) {
        {},
        1,
        "start-up failed: the main script did not run"},
+      {"script error in Main",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", "function Main() error('boom') end"}}); },
+       {},
+       1,
+       "start-up failed: the main script did not run"},
+      {"data directory cannot be made",
+       [](const TempDir& d) {
+         gh::test::writeFileText(d / "data", "a file where the data directory should go");
+         return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}});
+       },
+       {},
+       2,
+       "cannot create the data directory"},
       {"no cfg when reading in place",
        [](const TempDir& d) {
          gh::test::writeZip(d / "game.apk", {{"assets/src/Lua/Main.lua", kQuittingMain}});
