@@ -1,5 +1,5 @@
 # Writes the demo's resource version: the base version from assets/cfg and a
-# digest of the scripts, so a device copy of older scripts counts as stale and
+# digest of every script under SCRIPTS, so a device copy of older scripts counts as stale and
 # is unpacked again after any script change.
 #   cmake -DBASE=assets/cfg -DSCRIPTS=dir -DOUT=file -P demo_cfg.cmake
 file(READ ${BASE} base)

@@ -48,6 +48,8 @@ TEST(Player, DemoBootsUnpacksOnceAndShowsTheLoadingScreen) {
   EXPECT_TRUE(contains(first.output, "解压资源包中,不耗流量...")) << first.output;
   EXPECT_TRUE(contains(first.output, "[Loading] [")) << first.output;
   EXPECT_TRUE(contains(first.output, "[Info] demo: the scripts are running")) << first.output;
+  EXPECT_TRUE(contains(first.output, "demo: compressed module loaded through the hook (demo_tips)")) << first.output;
+  EXPECT_TRUE(contains(first.output, "holds \"written by the demo, appended\" (29 bytes")) << first.output;
   EXPECT_TRUE(contains(first.output, "demo: all steps done, quitting")) << first.output;
   EXPECT_TRUE(fs::exists(fs::path(data) / "src/Lua/Main.lua"));
   EXPECT_TRUE(fs::exists(fs::path(data) / "cfg"));

@@ -27,6 +27,30 @@ local function codec()
     unpacked.Length == #text and "ok" or "FAILED"))
 end
 
+-- A module shipped LZMA-compressed, found through a loader name hook made
+-- from a Lua function: the loader calls it with every name it reads.
+local function packedModule()
+  local loader = ScriptFileLoader.Instance
+  local seen = {}
+  loader.LuaFileRaw = function(name)
+    seen[#seen + 1] = name
+    return name
+  end
+  local tips = require("demo_tips")
+  loader.LuaFileRaw = nil
+  print("demo: compressed module loaded through the hook (" .. table.concat(seen, ", ") .. "): " .. tips.tips[1])
+end
+
+-- A note written and read back with FileUtils.
+local function files()
+  local path = os.tmpname()
+  FileUtils.create(path, "written by the demo")
+  FileUtils.writeAppend(path, ", appended")
+  print(string.format("demo: %s holds \"%s\" (%d bytes, md5 %s)", path, FileUtils.read(path),
+    FileUtils.getSize(path), FileUtils.Md5Sum(FileUtils.read(path))))
+  FileUtils.delete(path)
+end
+
 -- One framed message to the echo server and its answer.
 local function socket()
   if not SocketManager then
@@ -91,6 +115,8 @@ function M.run(onFinished)
   finished = onFinished
   pending = pending + 1  -- held until every step has started
   codec()
+  packedModule()
+  files()
   socket()
   download()
   stepDone()
