@@ -12,6 +12,7 @@ void installBindings(gh::lua::LuaHost& host) {
   gh::lua::StackGuard guard(L);
   host.bindings().addTypeList(registerBootCallbackTypes);
   host.bindings().addTypeList(registerPackageCallbackTypes);
+  host.bindings().addTypeList(registerDecodeCallbackTypes);
   bindStreams(L);
   bindBoot(L);
   bindPackage(L);
