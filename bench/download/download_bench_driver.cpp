@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,12 +25,12 @@ int main(int argc, char** argv) {
   gh::engine::Engine engine;
   auto download = engine.createObject("Bench/Download").AddComponent<WebDownload>();
   bool finished = false;
-  std::string error;
+  std::optional<std::string> error;
   int32_t size = 0;
   const auto start = std::chrono::steady_clock::now();
   const bool started = download->Download(
       argv[1], argv[2],
-      [&](std::string e, int32_t s) {
+      [&](std::optional<std::string> e, int32_t s) {
         finished = true;
         error = std::move(e);
         size = s;
@@ -44,8 +45,8 @@ int main(int argc, char** argv) {
   WebDownload::reset();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  if (!error.empty()) {
-    std::fprintf(stderr, "download failed: %s\n", error.c_str());
+  if (error) {
+    std::fprintf(stderr, "download failed: %s\n", error->c_str());
     return 1;
   }
   std::printf("seconds=%.3f size=%d peak_rss_kb=%ld\n", seconds, size, usage.ru_maxrss);

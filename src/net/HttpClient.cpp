@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "net/HttpMessages.h"
@@ -218,7 +219,8 @@ HttpResponse::~HttpResponse() = default;
 int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) {
   Transfer& t = transfer_;
   if (count <= 0) return 0;
-  Clock::time_point lastData = Clock::now();
+  // Taken at the first wait only: most reads are served from `pending`.
+  std::optional<Clock::time_point> lastData;
   while (t.readPos == t.pending.size()) {
     if (t.done) {
       if (t.result != CURLE_OK) throw HttpError(http_text::requestFailed(t.method, t.where, t.curlFailure()));
@@ -230,7 +232,9 @@ int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) 
     }
     t.perform();
     if (t.readPos != t.pending.size() || t.done) continue;
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastData);
+    const Clock::time_point now = Clock::now();
+    if (!lastData) lastData = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastData);
     if (waited >= t.readTimeout) {
       t.detach();
       t.done = true;

@@ -57,7 +57,10 @@ inline std::string bodyStalled(std::string_view url, int64_t milliseconds) {
 inline std::string errorStatus(std::string_view method, std::string_view url, long status, std::string_view reason) {
   std::string text = std::string(method) + " " + std::string(url) + " failed: the server answered " +
                      std::to_string(status);
-  if (!reason.empty()) text += " " + std::string(reason);
+  if (!reason.empty()) {
+    text += ' ';
+    text += reason;
+  }
   return text;
 }
 

@@ -170,7 +170,7 @@ void WebDownload::Update() {
       const int32_t size = s.fileSize;
       // Idle before the callback, so that it may start the next download.
       s.state.publish(STATE_IDLE);
-      if (callback) callback(std::string(), size);
+      if (callback) callback(std::nullopt, size);
       break;
     }
     case STATE_ERROR: {

@@ -28,7 +28,8 @@ class Stream;
 
 class WebDownload final : public gh::engine::Component {
  public:
-  using CompleteCallback = gh::Callback<void(std::string, int32_t)>;
+  // The error text is none after a success, which scripts see as nil.
+  using CompleteCallback = gh::Callback<void(std::optional<std::string>, int32_t)>;
   using ProgressCallback = gh::Callback<void(int32_t, int32_t)>;
 
   // `state` values. 2 is not used.
@@ -42,8 +43,8 @@ class WebDownload final : public gh::engine::Component {
   static constexpr int32_t TIMEOUT_MS = 7000;
   static constexpr int32_t POLL_MS = 10;
 
-  // Completion: (error text, size of the file) on success the text is empty,
-  // on failure the size is -1.
+  // Completion: (error text, size of the file); on success the text is
+  // none, on failure the size is -1.
   CompleteCallback callback;
   // Progress: (bytes in the file so far, expected total or -1).
   ProgressCallback progressCallback;

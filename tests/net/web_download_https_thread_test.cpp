@@ -51,14 +51,14 @@ NginxServer* WebDownloadHttps::server_ = nullptr;
 
 TEST_F(WebDownloadHttps, CertificateOfAnUnknownCaIsRefused) {
   const auto done = download(server_->httpsUrl("localhost", "/files/a.bin"), dir_.file("a.bin"), false);
-  EXPECT_NE(done.error.find("certificate"), std::string::npos) << done.error;
+  EXPECT_NE(done.text().find("certificate"), std::string::npos) << done.text();
   EXPECT_EQ(done.size, -1);
 }
 
 TEST_F(WebDownloadHttps, HostNameNotInTheCertificateIsRefused) {
   WebDownload::statics().caBundle = ca_->caCertificate();
   const auto done = download(server_->httpsUrl("127.0.0.1", "/files/a.bin"), dir_.file("a.bin"), false);
-  EXPECT_NE(done.error.find("matches target host name '127.0.0.1'"), std::string::npos) << done.error;
+  EXPECT_NE(done.text().find("matches target host name '127.0.0.1'"), std::string::npos) << done.text();
   EXPECT_EQ(done.size, -1);
 }
 
@@ -68,7 +68,7 @@ TEST_F(WebDownloadHttps, TrustedCertificateIsAcceptedOverHttp10) {
   // Upper-case scheme: the https rule ignores case.
   const auto done =
       download("HTTPS://localhost:" + std::to_string(server_->tlsPort()) + "/files/a.bin", path, false);
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, 50'000);
   EXPECT_EQ(readFile(path), patternBytes(50'000));
   const auto log = server_->accessLog();

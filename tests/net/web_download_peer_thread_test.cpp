@@ -65,7 +65,7 @@ TEST_F(WebDownloadPeer, SendsTheDesignedHeaders) {
   const std::string body = "hello";
   RawHttpServer server(serving(body, lengthHeader(body.size()), {lengthHeader(body.size())}));
   const auto done = gh::test::download(server.url("/a.bin"), dir_.file("a.bin"), true);
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   const Request& head = requests[0];
@@ -132,7 +132,7 @@ TEST_P(WebDownloadProgress, ReportsProbeThenCopy) {
                                               << runner.progress().back().second;
   halfway.open();
   const auto done = runner.finish();
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, 6000);
   EXPECT_EQ(readFile(dir_.file("a.bin")), body);
   for (const auto& [loaded, expected] : runner.progress()) {
@@ -162,7 +162,7 @@ TEST_P(WebDownloadBody, StoresTheBodyAndChecksItsSize) {
   const BodyCase& c = GetParam();
   RawHttpServer server(serving(c.body, c.headLength, c.getHeaders));
   const auto done = gh::test::download(server.url("/a.bin"), dir_.file("a.bin"), false);
-  EXPECT_EQ(done.error, c.error);
+  EXPECT_EQ(done.error, c.error.empty() ? std::nullopt : std::optional<std::string>(c.error));
   EXPECT_EQ(done.size, c.error.empty() ? static_cast<int32_t>(c.stored.size()) : -1);
   EXPECT_EQ(readFile(dir_.file("a.bin")), c.stored);
 }
@@ -192,13 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                  kGzipped, kGzipped, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Bad peers and bad URLs: a failure with its text through the completion,
-// and the same download thread serves the next download.
+// Bad peers and bad URLs, met in resume mode: a failure with its text
+// through the completion, and the same download thread serves the next
+// download. The gzip bodies come as 200 answers to the ranged GET, so the
+// file restarts from 0 before the body fails.
 struct FailureCase {
   const char* name;
   std::function<std::string(const RawHttpServer&)> url;
   std::string expectedText;
-  size_t gets;  // GET requests the server must have seen
+  size_t gets;        // GET requests the server must have seen
+  bool keepsPartial;  // the partial file is left as it was, for a later resume
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -224,17 +227,22 @@ TEST_P(WebDownloadFailure, ReportsTheFailureAndKeepsServing) {
 
   DownloadRunner runner;
   gh::LogCapture capture;
-  ASSERT_TRUE(runner.start(c.url(server), dir_.file("bad.bin"), false));
+  const std::string partial = patternBytes(1000, 5);
+  writeFile(dir_.file("bad.bin"), partial);
+  ASSERT_TRUE(runner.start(c.url(server), dir_.file("bad.bin"), true));
   const auto failed = runner.finish();
-  EXPECT_NE(failed.error.find(c.expectedText), std::string::npos) << failed.error;
+  EXPECT_NE(failed.text().find(c.expectedText), std::string::npos) << failed.text();
   EXPECT_EQ(failed.size, -1);
   size_t gets = 0;
   for (const auto& r : server.requests()) gets += r.method == "GET";
   EXPECT_EQ(gets, c.gets);
+  if (c.keepsPartial) {
+    EXPECT_EQ(readFile(dir_.file("bad.bin")), partial);
+  }
 
   ASSERT_TRUE(runner.start(server.url("/good"), dir_.file("good.bin"), false));
   const auto done = runner.finish();
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(readFile(dir_.file("good.bin")), good);
   EXPECT_TRUE(WebDownload::threadAlive());
 }
@@ -242,22 +250,23 @@ TEST_P(WebDownloadFailure, ReportsTheFailureAndKeepsServing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebDownloadFailure,
     ::testing::Values(
-        FailureCase{"ProbeStatus404", [](auto& s) { return s.url("/missing"); }, "answered 404 Not Found", 0},
-        // The first GET fails, the retry fails as well: two GETs, then the failure.
-        FailureCase{"GetStatus500Twice", [](auto& s) { return s.url("/error"); }, "answered 500", 2},
-        FailureCase{"GarbageGzip", [](auto& s) { return s.url("/garbage-gzip"); }, "gzip body is damaged", 1},
+        FailureCase{"ProbeStatus404", [](auto& s) { return s.url("/missing"); }, "answered 404 Not Found", 0, true},
+        // The first GET fails, the retry fails as well: two GETs, then the
+        // failure, and the partial file is not rewritten.
+        FailureCase{"GetStatus500Twice", [](auto& s) { return s.url("/error"); }, "answered 500", 2, true},
+        FailureCase{"GarbageGzip", [](auto& s) { return s.url("/garbage-gzip"); }, "gzip body is damaged", 1, false},
         FailureCase{"TruncatedGzip", [](auto& s) { return s.url("/truncated-gzip"); },
-                    "gzip body ends inside the compressed stream", 1},
+                    "gzip body ends inside the compressed stream", 1, false},
         FailureCase{"RefusedConnection",
                     [](auto&) { return "http://127.0.0.1:" + std::to_string(gh::test::freePort()) + "/a.bin"; },
-                    "Couldn't connect to server", 0},
+                    "Couldn't connect to server", 0, true},
         FailureCase{"UnknownHost", [](auto&) { return std::string("http://gamehost-test.invalid/a.bin"); },
-                    "resolve", 0},
-        FailureCase{"NotAUrl", [](auto&) { return std::string("not a url"); }, "not an http or https URL", 0},
+                    "resolve", 0, true},
+        FailureCase{"NotAUrl", [](auto&) { return std::string("not a url"); }, "not an http or https URL", 0, true},
         FailureCase{"FileScheme", [](auto&) { return std::string("file:///etc/hostname"); },
-                    "not an http or https URL", 0},
+                    "not an http or https URL", 0, true},
         FailureCase{"FtpScheme", [](auto& s) { return "ftp://127.0.0.1:" + std::to_string(s.port()) + "/a.bin"; },
-                    "not an http or https URL", 0}),
+                    "not an http or https URL", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebDownloadPeer, BodyCutOffKeepsThePartForAResume) {
@@ -279,14 +288,14 @@ TEST_F(WebDownloadPeer, BodyCutOffKeepsThePartForAResume) {
   DownloadRunner runner;
   ASSERT_TRUE(runner.start(server.url("/a.bin"), path, true));
   const auto cut = runner.finish();
-  EXPECT_NE(cut.error.find("GET http://127.0.0.1:" + std::to_string(server.port()) + "/a.bin failed"),
+  EXPECT_NE(cut.text().find("GET http://127.0.0.1:" + std::to_string(server.port()) + "/a.bin failed"),
             std::string::npos)
-      << cut.error;
+      << cut.text();
   EXPECT_EQ(readFile(path), body.substr(0, 4000));
 
   ASSERT_TRUE(runner.start(server.url("/a.bin"), path, true));
   const auto resumed = runner.finish();
-  EXPECT_EQ(resumed.error, "");
+  EXPECT_EQ(resumed.error, std::nullopt);
   EXPECT_EQ(resumed.size, 10'000);
   EXPECT_EQ(readFile(path), body);
 }
@@ -301,7 +310,7 @@ TEST_F(WebDownloadPeer, PartialAnswerFromAnotherOffsetIsRefused) {
   const std::string path = dir_.file("a.bin");
   writeFile(path, body.substr(0, 1000));
   const auto done = gh::test::download(server.url("/a.bin"), path, true);
-  EXPECT_NE(done.error.find("asked for bytes from 1000"), std::string::npos) << done.error;
+  EXPECT_NE(done.text().find("asked for bytes from 1000"), std::string::npos) << done.text();
   EXPECT_EQ(readFile(path), body.substr(0, 1000));
 }
 
@@ -317,11 +326,41 @@ TEST_F(WebDownloadPeer, ProbeWithoutAnswerTimesOutAfterSevenSeconds) {
   DownloadRunner runner;
   ASSERT_TRUE(runner.start(server.url("/slow"), dir_.file("slow.bin"), false));
   const auto failed = runner.finish(30);
-  EXPECT_NE(failed.error.find("HEAD http://127.0.0.1:" + std::to_string(server.port()) +
+  EXPECT_NE(failed.text().find("HEAD http://127.0.0.1:" + std::to_string(server.port()) +
                               "/slow failed: no response within 7000 ms"),
             std::string::npos)
-      << failed.error;
+      << failed.text();
   EXPECT_EQ(failed.size, -1);
+}
+
+// The GET has the same 7 s limit as the probe; its failure is the one
+// retry's reason, and the retry rewrites the partial file from the start.
+TEST_F(WebDownloadPeer, GetWithoutAnswerIsRetriedWithoutRangeAfterSevenSeconds) {
+  const std::string body = patternBytes(4000);
+  std::atomic<int> gets{0};
+  RawHttpServer server([&](const Request& r) {
+    if (r.method == "HEAD") return RawHttpServer::answer(r, "200 OK", {lengthHeader(body.size())}, "");
+    if (gets++ == 0) {
+      Reply reply;
+      reply.neverAnswer = true;
+      return reply;
+    }
+    return RawHttpServer::answer(r, "200 OK", {lengthHeader(body.size())}, body);
+  });
+  const std::string path = dir_.file("a.bin");
+  writeFile(path, patternBytes(1500, 7));
+  gh::LogCapture capture;
+  const auto done = gh::test::download(server.url("/a.bin"), path, true);
+  EXPECT_EQ(done.error, std::nullopt);
+  EXPECT_EQ(done.size, 4000);
+  EXPECT_EQ(readFile(path), body);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].header("range"), "bytes=1500-");
+  EXPECT_EQ(requests[2].headers.count("range"), 0u);
+  EXPECT_TRUE(capture.contains(gh::LogType::Log, "[WebDownload] Error retry error:GET http://127.0.0.1:" +
+                                                     std::to_string(server.port()) +
+                                                     "/a.bin failed: no response within 7000 ms"));
 }
 
 TEST_F(WebDownloadPeer, TornDownComponentLetsTheDownloadFinish) {
@@ -349,13 +388,13 @@ TEST_F(WebDownloadPeer, TornDownComponentLetsTheDownloadFinish) {
     // Another component reports the finished download and starts the next.
     auto other = runner.engine().createObject("Net/Other").AddComponent<WebDownload>();
     std::vector<int32_t> sizes;
-    other->callback = [&](std::string, int32_t size) { sizes.push_back(size); };
+    other->callback = [&](std::optional<std::string>, int32_t size) { sizes.push_back(size); };
     ASSERT_TRUE(runner.stepUntil([&] { return !sizes.empty(); }));
     EXPECT_EQ(sizes, std::vector<int32_t>{5000});
   }
   // A new thread serves the next download.
   const auto next = gh::test::download(server.url("/again"), dir_.file("b.bin"), false);
-  EXPECT_EQ(next.error, "");
+  EXPECT_EQ(next.error, std::nullopt);
   EXPECT_EQ(readFile(dir_.file("b.bin")), body);
 }
 

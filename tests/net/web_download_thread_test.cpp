@@ -66,7 +66,7 @@ NginxServer* WebDownloadNginx::server_ = nullptr;
 TEST_F(WebDownloadNginx, FreshDownloadCreatesMissingDirectoriesAndSendsOneProbe) {
   const std::string path = dir_.file("new/deeper/a.bin");
   const auto done = download(server_->url("/files/a.bin"), path, true);
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, static_cast<int32_t>(kFileSize));
   EXPECT_EQ(readFile(path), patternBytes(kFileSize));
   EXPECT_EQ(WebDownload::statics().totalSize.load(), static_cast<int32_t>(kFileSize));
@@ -97,7 +97,7 @@ TEST_P(WebDownloadResume, EndsWithTheWholeFile) {
   writeFile(path, c.existing);
   gh::LogCapture capture;
   const auto done = download(server_->url(c.url), path, c.resumeBroken);
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, static_cast<int32_t>(kFileSize));
   EXPECT_EQ(readFile(path), patternBytes(kFileSize));
   std::vector<std::string> gets;
@@ -148,7 +148,7 @@ TEST_P(WebDownloadWithoutGet, SucceedsFromTheProbeAlone) {
   const std::string path = dir_.file("out.bin");
   if (!c.fresh) writeFile(path, c.existing);
   const auto done = download(server_->url(c.url), path, c.resumeBroken);
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, static_cast<int32_t>(c.existing.size()));
   EXPECT_EQ(readFile(path), c.existing);
   const auto log = requests();
@@ -167,7 +167,7 @@ TEST_F(WebDownloadNginx, GzipBodyIsStoredDecoded) {
   const std::string path = dir_.file("text.txt");
   const auto done = download(server_->url("/gz/text.txt"), path, false);
   const std::string text = readFile(server_->root() + "/gz/text.txt");
-  EXPECT_EQ(done.error, "");
+  EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.size, static_cast<int32_t>(text.size()));
   EXPECT_EQ(readFile(path), text);
   const auto log = requests();
@@ -178,8 +178,8 @@ TEST_F(WebDownloadNginx, GzipBodyIsStoredDecoded) {
 TEST_F(WebDownloadNginx, MissingFileFailsWithTheStatus) {
   const std::string path = dir_.file("missing.bin");
   const auto done = download(server_->url("/files/missing.bin?token=secret"), path, true);
-  EXPECT_NE(done.error.find("404"), std::string::npos) << done.error;
-  EXPECT_EQ(done.error.find("secret"), std::string::npos) << done.error;
+  EXPECT_NE(done.text().find("404"), std::string::npos) << done.text();
+  EXPECT_EQ(done.text().find("secret"), std::string::npos) << done.text();
   EXPECT_EQ(done.size, -1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(WebDownloadNginx, DownloadIsRefusedUntilTheResultIsReported) {
 
   runner.step();
   ASSERT_EQ(runner.completions().size(), 1u);
-  EXPECT_EQ(runner.completions()[0].error, "");
+  EXPECT_EQ(runner.completions()[0].error, std::nullopt);
   EXPECT_EQ(WebDownload::statics().state.load(), WebDownload::STATE_IDLE);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("b.bin")));
 
@@ -217,15 +217,15 @@ TEST_F(WebDownloadNginx, CompletionMayStartTheNextDownload) {
   const std::string second = dir_.file("second.bin");
   ASSERT_TRUE(component.Download(
       url, dir_.file("first.bin"),
-      [&](std::string error, int32_t size) {
-        results.push_back(error + ":" + std::to_string(size));
+      [&](std::optional<std::string> error, int32_t size) {
+        results.push_back(error.value_or("none") + ":" + std::to_string(size));
         EXPECT_TRUE(component.Download(
-            url, second, [&](std::string e, int32_t s) { results.push_back(e + ":" + std::to_string(s)); }, nullptr,
+            url, second, [&](std::optional<std::string> e, int32_t s) { results.push_back(e.value_or("none") + ":" + std::to_string(s)); }, nullptr,
             false));
       },
       nullptr, false));
   ASSERT_TRUE(runner.stepUntil([&] { return results.size() == 2; }));
-  EXPECT_EQ(results, (std::vector<std::string>{":100000", ":100000"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"none:100000", "none:100000"}));
   EXPECT_EQ(readFile(second), patternBytes(kFileSize));
 }
 

@@ -19,8 +19,9 @@
 namespace gh::test {
 
 struct Completion {
-  std::string error;
+  std::optional<std::string> error;  // none after a success
   int32_t size = 0;
+  std::string text() const { return error.value_or(""); }
 };
 
 // Polls `condition` until it holds or `seconds` pass; true when it held.
@@ -45,7 +46,7 @@ class DownloadRunner {
     progress_.clear();
     return component_->Download(
         url, path,
-        [this](std::string error, int32_t size) { completions_.push_back({std::move(error), size}); },
+        [this](std::optional<std::string> error, int32_t size) { completions_.push_back({std::move(error), size}); },
         [this](int32_t loaded, int32_t total) { progress_.emplace_back(loaded, total); }, resumeBroken);
   }
 

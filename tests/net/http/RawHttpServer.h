@@ -41,7 +41,7 @@ class RawHttpServer {
   struct Reply {
     std::string bytes;          // sent as they are
     bool close = true;          // close the connection after the bytes
-    bool neverAnswer = false;   // hold the request until the server stops
+    bool neverAnswer = false;   // hold the request until the client hangs up
     // Called between `bytes` and `rest`, on the server thread: a test holds
     // the body half-way here.
     std::function<void()> beforeRest;
@@ -133,7 +133,11 @@ class RawHttpServer {
       }
       const Reply reply = handler_(request);
       if (reply.neverAnswer) {
-        waitReadable(wake_[0]);
+        // Held until the client gives up and hangs up, or the server stops;
+        // then the next connection is served.
+        char byte;
+        while (waitReadable(client) && ::recv(client, &byte, 1, 0) > 0) {
+        }
         return;
       }
       if (!sendAll(client, reply.bytes)) return;
