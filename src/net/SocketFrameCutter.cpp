@@ -9,12 +9,14 @@ CutResult cutFrames(uint8_t* buffer, int32_t& length, int32_t slotSize, FrameSlo
   int32_t off = 0;
   while (off + 2 < length) {
     const int32_t size = frameSize(buffer[off] | (buffer[off + 1] << 8));
+    // A frame is judged only once it is whole: until then an announced size
+    // beyond a slot just waits in the buffer like any partial frame.
+    if (size > length - off) break;
     if (size > slotSize) {
       result.stop = CutStop::TooLong;
       result.frameSize = size;
       break;
     }
-    if (size > length - off) break;
     uint8_t* slot = slots.acquire();
     if (slot == nullptr) {
       result.stop = CutStop::NoSlot;

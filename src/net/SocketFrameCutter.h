@@ -22,7 +22,7 @@ class FrameSlots {
 
 enum class CutStop {
   NeedMore,  // the rest of the buffer is not a whole frame yet
-  TooLong,   // the next frame is longer than a slot: the stream is unusable
+  TooLong,   // the next frame is whole but longer than a slot: the stream is unusable
   NoSlot,    // `acquire` gave up
 };
 

@@ -121,8 +121,10 @@ TEST(SocketFrameCutter, CutsWholeFramesAndKeepsTheRest) {
       {"several frames", concat({frame(0, 1), frame(5, 2), frame(300, 3)}), gh::CutStop::NeedMore, {3, 8, 303}, 0},
       {"frame and a partial one", concat({frame(4, 1), Bytes{9, 0, 1, 2}}), gh::CutStop::NeedMore, {7}, 4},
       {"largest frame", frame(32765, 7), gh::CutStop::NeedMore, {32768}, 0},
-      {"one byte too long", concat({frame(1, 1), Bytes{0xFE, 0x7F, 0}}), gh::CutStop::TooLong, {4}, 3},
-      {"garbage length", Bytes{0xFF, 0xFF, 0xFF, 0xFF}, gh::CutStop::TooLong, {}, 4},
+      {"one byte too long", concat({frame(1, 1), frame(32766, 2)}), gh::CutStop::TooLong, {4}, 32769},
+      {"too long, not yet whole", concat({frame(1, 1), Bytes{0xFE, 0x7F, 0}}), gh::CutStop::NeedMore, {4}, 3},
+      {"garbage length, not yet whole", Bytes{0xFF, 0xFF, 0xFF, 0xFF}, gh::CutStop::NeedMore, {}, 4},
+      {"garbage length, whole", frame(65535, 0xFF), gh::CutStop::TooLong, {}, 65538},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,8 +148,8 @@ TEST(SocketFrameCutter, CutsWholeFramesAndKeepsTheRest) {
 }
 
 TEST(SocketFrameCutter, ReportsTheAnnouncedSizeOfATooLongFrame) {
-  Bytes buffer = {0xFE, 0x7F, 1, 2, 3};
-  int32_t length = 5;
+  Bytes buffer = frame(32766, 1);
+  int32_t length = static_cast<int32_t>(buffer.size());
   CollectedSlots slots(32768);
   const gh::CutResult result = gh::cutFrames(buffer.data(), length, 32768, slots);
   EXPECT_EQ(result.stop, gh::CutStop::TooLong);
