@@ -6,6 +6,7 @@
 // destruction. Tests drive it with their own dt; the player loops in real time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ class Engine {
   // Creates the objects of `path` that do not exist yet; returns the last.
   GameObject& createObject(std::string_view path);
   GameObject* find(std::string_view path) const;
+  // A new root object, even when a root of that name exists (names may
+  // hold any character, '/' included).
+  GameObject& addRoot(std::string name) {
+    roots_.push_back(std::make_unique<GameObject>(*this, std::move(name), nullptr));
+    return *roots_.back();
+  }
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
   void step(double dt);
@@ -50,6 +57,10 @@ class Engine {
   double time() const { return time_; }
   double deltaTime() const { return deltaTime_; }
   int64_t frameCount() const { return frameCount_; }
+  // Wall-clock seconds since the engine was made, whatever dt the frames had.
+  double realtimeSinceStartup() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
+  }
 
   // Application.Quit: the player stops after the current frame.
   void requestQuit() { quitRequested_ = true; }
@@ -94,6 +105,7 @@ class Engine {
   int64_t frameCount_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  const std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace gh::engine

@@ -27,6 +27,7 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
   GameObject* parent() const { return parent_; }
   Engine& engine() const { return *engine_; }
   // "Canvas/Loading/Bg/Text": the names from the scene root down.
@@ -60,6 +61,9 @@ class GameObject {
 
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
+  // Expires when the object is freed: what script handles of it watch.
+  std::weak_ptr<void> lifetime() const { return lifetime_; }
+
  private:
   friend class Engine;
   friend class Component;
@@ -73,6 +77,7 @@ class GameObject {
   bool active_ = true;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
+  std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace gh::engine

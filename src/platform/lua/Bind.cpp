@@ -10,6 +10,8 @@ namespace {
 const char kBoxMarker = 0;
 const char kObjectCache = 0;
 const char kInvokerMeta = 0;
+// The metatable field of class tables and instances that holds their TypeInfo.
+const char kTypeKey[] = "__type";
 
 struct InvokerBox {
   std::unique_ptr<Invoker> invoker;
@@ -81,6 +83,25 @@ int boxEq(lua_State* L) {
                                 (!a->isAlive() && !b->isAlive())));
   return 1;
 }
+
+// obj:Equals(other): the engine's object equality, under which a destroyed
+// object equals nil. Lua's own == never asks a metamethod about nil, so
+// scripts test a held component with Equals.
+int boxEquals(lua_State* L) {
+  ObjectBox* a = toBox(L, 1);
+  if (!a) {
+    lua_pushstring(L, format(msg::kBadArgument, {"1", "Equals", format(msg::kExpected, {"object", typeNameAt(L, 1)})})
+                          .c_str());
+    return lua_error(L);
+  }
+  if (lua_isnoneornil(L, 2)) {
+    lua_pushboolean(L, !a->isAlive());
+    return 1;
+  }
+  return boxEq(L);
+}
+
+bool gameObjectAlive(const ObjectBox& box) { return !box.watch.expired(); }
 
 // __index of instances: upvalues (methods, getters, class name).
 int instanceIndex(lua_State* L) {
@@ -294,7 +315,36 @@ void pushBox(lua_State* L, ObjectBox box) {
   lua_remove(L, -2);
 }
 
+void pushGameObject(lua_State* L, engine::GameObject* object) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  pushBox(L, ObjectBox{&ClassTag<engine::GameObject>::id, object, {}, object->lifetime(), &gameObjectAlive});
+}
+
+namespace {
+const TypeInfo* typeInMetatable(lua_State* L, int idx) {
+  if (!lua_getmetatable(L, idx)) return nullptr;
+  lua_getfield(L, -1, kTypeKey);
+  const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  return type;
+}
+}  // namespace
+
+const TypeInfo* typeOfClassTable(lua_State* L, int idx) {
+  return lua_istable(L, idx) ? typeInMetatable(L, idx) : nullptr;
+}
+
+const TypeInfo* typeOfObject(lua_State* L, int idx) { return toBox(L, idx) ? typeInMetatable(L, idx) : nullptr; }
+
 // -- Values ---------------------------------------------------------------------------
+
+engine::GameObject* Value<engine::GameObject*>::check(lua_State* L, int idx) {
+  if (lua_isnil(L, idx)) return nullptr;
+  return &ObjectRef<engine::GameObject>::check(L, idx);
+}
 
 ByteArray Value<ByteArray>::check(lua_State* L, int idx) {
   if (lua_isnil(L, idx)) return nullptr;
@@ -358,7 +408,8 @@ void pushNamespace(lua_State* L, const std::string& path) {
   }
 }
 
-ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path) : L_(L), base_(lua_gettop(L)) {
+ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, const TypeInfo* type)
+    : L_(L), base_(lua_gettop(L)) {
   const size_t dot = path.rfind('.');
   shortName_ = dot == std::string::npos ? path : path.substr(dot + 1);
   pushNamespace(L, path);
@@ -393,6 +444,8 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path) :
     return 1;
   }, 1);
   lua_setfield(L, -2, "__tostring");
+  lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+  lua_setfield(L, -2, kTypeKey);
   lua_setmetatable(L, classTable_);
 
   // Instance metatable, found by tag.
@@ -420,6 +473,10 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path) :
   lua_pushvalue(L, meta);
   lua_pushcclosure(L, boxToString, 1);
   lua_setfield(L, meta, "__tostring");
+  lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+  lua_setfield(L, meta, kTypeKey);
+  lua_pushcfunction(L, boxEquals);
+  lua_setfield(L, methods_, "Equals");
   lua_pushlightuserdata(L, const_cast<void*>(tag));
   lua_pushvalue(L, meta);
   lua_rawset(L, LUA_REGISTRYINDEX);

@@ -29,6 +29,7 @@
 #include "platform/ByteArray.h"
 #include "platform/Callback.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
 #include "platform/lua/Lua.h"
 #include "platform/lua/LuaRef.h"
 #include "platform/lua/Messages.h"
@@ -132,12 +133,68 @@ void pushBorrowed(lua_State* L, T& object) {
   pushObject(L, std::shared_ptr<T>(std::shared_ptr<void>(), &object));
 }
 
+// A scene object: its box sees the object gone once the engine frees it.
+void pushGameObject(lua_State* L, engine::GameObject* object);
+
 template <class T>
 T* toObject(lua_State* L, int idx) {
   ObjectBox* box = toBox(L, idx);
   if (!box || box->tag != &ClassTag<T>::id) return nullptr;
   return static_cast<T*>(box->object);
 }
+
+// -- Class types ------------------------------------------------------------------
+
+// How scripts add and find components of one bound class on a scene object.
+// A component class opts in by deriving from engine::Component and being
+// bound with ClassBuilder: the builder fills these in. AddComponent needs a
+// default constructor; without one, scripts can only find the class's
+// components (GetComponent).
+struct ComponentClass {
+  // A new component on the object; nullptr when the class has no default
+  // constructor.
+  std::shared_ptr<engine::Component> (*add)(engine::GameObject& object);
+  // The object's first live component of the class, or null.
+  std::shared_ptr<engine::Component> (*get)(const engine::GameObject& object);
+  // Pushes a component of the class as its own class.
+  void (*push)(lua_State* L, const std::shared_ptr<engine::Component>& component);
+  // The box's object as the engine component it is.
+  engine::Component* (*component)(void* object);
+};
+
+// A component of a class known only at run time (AddComponent's result).
+struct ComponentValue {
+  std::shared_ptr<engine::Component> component;
+  const ComponentClass* type = nullptr;
+};
+
+// What `typeof(Class)` gives scripts: one per bound class.
+struct TypeInfo {
+  std::string name;
+  const ComponentClass* component = nullptr;  // component classes only
+};
+
+template <class T>
+struct TypeOf {
+  static inline TypeInfo info;
+};
+
+// The type of the bound class table at idx, or nullptr for other values.
+const TypeInfo* typeOfClassTable(lua_State* L, int idx);
+// The type of the bound object at idx, or nullptr for other values.
+const TypeInfo* typeOfObject(lua_State* L, int idx);
+
+template <class T>
+struct ComponentOps {
+  static std::shared_ptr<engine::Component> add(engine::GameObject& object);
+  static std::shared_ptr<engine::Component> get(const engine::GameObject& object) {
+    return object.GetComponent<T>();
+  }
+  static void push(lua_State* L, const std::shared_ptr<engine::Component>& component);
+  static engine::Component* component(void* object) { return static_cast<T*>(object); }
+  static inline const ComponentClass ops{std::is_default_constructible_v<T> ? &ComponentOps::add : nullptr,
+                                         &ComponentOps::get, &ComponentOps::push, &ComponentOps::component};
+};
 
 // -- Values ---------------------------------------------------------------------
 
@@ -319,6 +376,45 @@ struct Value<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
   static std::string expected() { return className<U>(); }
 };
 
+// Vectors: Lua tables {x, y[, z]} under the Vector2 / Vector3 metatables
+// (Vectors.cpp), copied each way like the engine's value types.
+template <>
+struct Value<engine::Vector2> {
+  static bool is(lua_State* L, int idx);
+  static engine::Vector2 check(lua_State* L, int idx);
+  static void push(lua_State* L, const engine::Vector2& value);
+  static std::string expected() { return "Vector2"; }
+};
+template <>
+struct Value<engine::Vector3> {
+  static bool is(lua_State* L, int idx);
+  static engine::Vector3 check(lua_State* L, int idx);
+  static void push(lua_State* L, const engine::Vector3& value);
+  static std::string expected() { return "Vector3"; }
+};
+
+// Scene objects are owned by the engine's tree, not by scripts: a box holds
+// the object's lifetime token and sees the object gone once it is freed.
+template <>
+struct Value<engine::GameObject*> {
+  static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || toObject<engine::GameObject>(L, idx); }
+  static engine::GameObject* check(lua_State* L, int idx);
+  static void push(lua_State* L, engine::GameObject* value) { pushGameObject(L, value); }
+  static std::string expected() { return className<engine::GameObject>(); }
+};
+
+template <>
+struct Value<ComponentValue> {
+  static void push(lua_State* L, const ComponentValue& value) {
+    if (!value.component || !value.type) {
+      lua_pushnil(L);
+    } else {
+      value.type->push(L, value.component);
+    }
+  }
+  static std::string expected() { return "component"; }
+};
+
 // A `T&` parameter: a live bound object of class T, never nil.
 template <class T>
 struct ObjectRef {
@@ -454,8 +550,9 @@ void pushNamespace(lua_State* L, const std::string& path);
 // The C side of ClassBuilder, independent of the class.
 class ClassTable {
  public:
-  // Creates the class table at `path` and the instance metatable under tag.
-  ClassTable(lua_State* L, const void* tag, const std::string& path);
+  // Creates the class table at `path` and the instance metatable under tag;
+  // both carry `type` for typeof.
+  ClassTable(lua_State* L, const void* tag, const std::string& path, const TypeInfo* type);
   ~ClassTable();
   ClassTable(const ClassTable&) = delete;
   ClassTable& operator=(const ClassTable&) = delete;
@@ -481,8 +578,16 @@ class ClassTable {
 template <class T>
 class ClassBuilder {
  public:
-  ClassBuilder(lua_State* L, const std::string& path) : L_(L), table_(L, &ClassTag<T>::id, path) {
+  ClassBuilder(lua_State* L, const std::string& path) : L_(L), table_(L, &ClassTag<T>::id, path, &TypeOf<T>::info) {
     ClassTag<T>::name = table_.shortName();
+    TypeOf<T>::info.name = table_.shortName();
+    if constexpr (std::is_base_of_v<engine::Component, T>) {
+      TypeOf<T>::info.component = &ComponentOps<T>::ops;
+      // What every component has; a class may bind its own over these.
+      property("gameObject", [](T& self) { return &self.gameObject(); });
+      property(
+          "enabled", [](T& self) { return self.enabled(); }, [](T& self, bool on) { self.setEnabled(on); });
+    }
   }
 
   // `New` from the constructor of T taking A...
@@ -554,5 +659,19 @@ class ClassBuilder {
   lua_State* L_;
   ClassTable table_;
 };
+
+template <class T>
+std::shared_ptr<engine::Component> ComponentOps<T>::add(engine::GameObject& object) {
+  if constexpr (std::is_default_constructible_v<T>) {
+    return object.AddComponent<T>();
+  } else {
+    return nullptr;
+  }
+}
+
+template <class T>
+void ComponentOps<T>::push(lua_State* L, const std::shared_ptr<engine::Component>& component) {
+  pushObject(L, std::static_pointer_cast<T>(component));
+}
 
 }  // namespace gh::lua

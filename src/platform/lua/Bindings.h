@@ -35,7 +35,7 @@ class Bindings {
   Bindings(const Bindings&) = delete;
   Bindings& operator=(const Bindings&) = delete;
 
-  // The core value types (int64, byte arrays, callbacks), DelegateFactory
+  // The core value types (int64, byte arrays, vectors, callbacks), DelegateFactory
   // and the general callback types; run once by the host.
   void install();
 

@@ -6,6 +6,7 @@ namespace gh::lua {
 
 void installInt64(lua_State* L);
 void installByteArray(lua_State* L);
+void installVectors(lua_State* L);
 
 namespace {
 
@@ -332,6 +333,7 @@ void Bindings::install() {
   lua_State* L = host_.state();
   installInt64(L);
   installByteArray(L);
+  installVectors(L);
   installCallbackMetatables(L);
   addTypeList(registerGeneralTypes);
 }

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/engine/Engine.h"
 #include "platform/lua/Bindings.h"
 #include "platform/lua/Lua.h"
 #include "platform/lua/Messages.h"
@@ -51,11 +50,6 @@ int luaPrint(lua_State* L) {
   size_t length = 0;
   const char* text = lua_tolstring(L, -1, &length);
   Log::log(std::string_view(text, length));
-  return 0;
-}
-
-int luaApplicationQuit(lua_State* L) {
-  if (engine::Engine* engine = engine::Engine::current()) engine->requestQuit();
   return 0;
 }
 
@@ -181,10 +175,6 @@ LuaHost::LuaHost() : handle_(std::make_shared<StateHandle>()) {
 
   lua_pushcfunction(L, luaPrint);
   lua_setglobal(L, "print");
-  lua_newtable(L);
-  lua_pushcfunction(L, luaApplicationQuit);
-  lua_setfield(L, -2, "Quit");
-  lua_setglobal(L, "Application");
   installRequire(L);
   bindings_ = std::make_unique<Bindings>(*this);
   bindings_->install();

@@ -41,7 +41,7 @@ struct StateHandle {
 class LuaHost final : public ScriptHost {
  public:
   // A new state with the standard libraries, `print` to the engine log,
-  // `Application.Quit` and `require` through the host's script source.
+  // `require` through the host's script source and the core value types.
   LuaHost();
   ~LuaHost() override;
   LuaHost(const LuaHost&) = delete;

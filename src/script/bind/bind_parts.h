@@ -9,6 +9,7 @@ struct lua_State;
 namespace gh::script {
 
 void bindStreams(lua_State* L);
+void bindEngine(lua_State* L);
 void bindBoot(lua_State* L);
 void registerBootCallbackTypes(lua_State* L);
 void bindPackage(lua_State* L);

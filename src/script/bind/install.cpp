@@ -14,6 +14,7 @@ void installBindings(gh::lua::LuaHost& host) {
   host.bindings().addTypeList(registerPackageCallbackTypes);
   host.bindings().addTypeList(registerDecodeCallbackTypes);
   bindStreams(L);
+  bindEngine(L);
   bindBoot(L);
   bindPackage(L);
   bindScript(L);

@@ -63,6 +63,11 @@ class BindTest : public gh::lua::testing::LuaTest {
         .staticFunction("held", [] { return heldArray; })
         .staticFunction("big", [] { return int64_t{9007199254740993}; })
         .staticFunction("echo64", [](int64_t v) { return v; })
+        .staticFunction("mid",
+                        [](gh::engine::Vector3 a, gh::engine::Vector3 b) {
+                          return gh::engine::Vector3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+                        })
+        .staticFunction("flip", [](gh::engine::Vector2 v) { return gh::engine::Vector2{v.y, v.x}; })
         .staticFunction("sum", [](const gh::ByteArray& a) {
           int32_t s = 0;
           for (uint8_t b : *a) s += b;
@@ -199,6 +204,52 @@ TEST_F(BindTest, DestroyedComponentsAreGone) {
   EXPECT_NE(errorOf("local x = g.value").find("the Gadget has been destroyed"), std::string::npos);
   lastGadget.reset();
   run("g = nil collectgarbage()");
+}
+
+TEST_F(BindTest, VectorsAreValues) {
+  run(R"(
+    local a, b = Vector3.New(1, 2, 3), Vector3.New(3, 2, 1)
+    r1 = tostring(a + b) .. tostring(a - b) .. tostring(a * 2) .. tostring(2 * a) .. tostring(a / 2) .. tostring(-a)
+    r2 = Vector3.Dot(a, b) .. ',' .. tostring(Vector3.Cross(Vector3.right, Vector3.up)) .. ',' .. Vector3.New(3, 4, 0).magnitude
+    r3 = tostring(Vector3.New(0.1 + 0.2, 0, 0) == Vector3.New(0.3, 0, 0)) .. tostring(a == b) .. tostring(Vector3.New() == Vector3.zero)
+    local z = Vector3.zero
+    z.x = 5
+    r4 = Vector3.zero.x .. ',' .. tostring(Vector3.Lerp(a, b, 2)) .. ',' .. tostring(Vector3.New(0, 0, 2).normalized)
+    local c = a:Clone()
+    c:Set(7, 8, 9)
+    r5 = tostring(a) .. tostring(c) .. ',' .. a.x .. a.y .. a.z
+    local v2 = Vector2.New(3, 4)
+    r6 = tostring(v2) .. v2.magnitude .. tostring(v2 + Vector2.one) .. tostring(Vector2.Distance(v2, Vector2.zero))
+    -- Host values cross as copies each way.
+    local m = Sprocket.mid(a, b)
+    r7 = tostring(m) .. tostring(Sprocket.flip(v2)) .. tostring(v2) .. tostring(getmetatable(m) == getmetatable(a))
+  )");
+  EXPECT_EQ(global("r1"), "(4.0, 4.0, 4.0)(-2.0, 0.0, 2.0)(2.0, 4.0, 6.0)(2.0, 4.0, 6.0)(0.5, 1.0, 1.5)(-1.0, -2.0, -3.0)");
+  EXPECT_EQ(global("r2"), "10,(0.0, 0.0, 1.0),5");
+  EXPECT_EQ(global("r3"), "truefalsetrue");
+  EXPECT_EQ(global("r4"), "0,(3.0, 2.0, 1.0),(0.0, 0.0, 1.0)");
+  EXPECT_EQ(global("r5"), "(1.0, 2.0, 3.0)(7.0, 8.0, 9.0),123");
+  EXPECT_EQ(global("r6"), "(3.0, 4.0)5(4.0, 5.0)5");
+  EXPECT_EQ(global("r7"), "(2.0, 2.0, 2.0)(4.0, 3.0)(3.0, 4.0)true");
+  struct Case {
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Vector3.New('a')", "bad argument #1 to 'New' (number expected, got string)"},
+      {"local v = Vector3.New() + 1", "bad argument #2 to '+' (Vector3 expected, got number)"},
+      {"local v = Vector3.New() * Vector3.New()", "bad argument #2 to '*' (number expected, got Vector3)"},
+      {"local v = Vector3.Dot(Vector3.New(), Vector2.New())", "bad argument #2 to 'Dot' (Vector3 expected, got Vector2)"},
+      {"local v = Vector3.New().w", "'Vector3' has no member 'w'"},
+      {"Vector3.New().w = 1", "'Vector3' has no member 'w'"},
+      {"local v = Vector2.nothing", "'Vector2' has no member 'nothing'"},
+      {"Sprocket.mid(Vector3.New(), { x = 1, y = 2, z = 3 })", "bad argument #2 to 'mid' (Vector3 expected, got table)"},
+      {"Sprocket.flip(Vector3.New())", "bad argument #1 to 'flip' (Vector2 expected, got Vector3)"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = errorOf(c.code);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.code << " -> " << message;
+  }
 }
 
 }  // namespace

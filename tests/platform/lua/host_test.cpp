@@ -49,12 +49,6 @@ TEST_F(HostTest, PrintWritesOnePlainLogLine) {
   EXPECT_EQ(log.entries()[0].type, gh::LogType::Log);
 }
 
-TEST_F(HostTest, ApplicationQuitAsksTheEngineToQuit) {
-  gh::engine::Engine engine;
-  host.doString("Application.Quit()");
-  EXPECT_TRUE(engine.quitRequested());
-}
-
 TEST_F(HostTest, RequireGoesThroughTheSource) {
   host.setSource(sourceOf({{"lib/util", "loaded = (loaded or 0) + 1; return { name = 'util' }"}}));
   host.doString("local a = require 'lib.util'; local b = require 'lib.util'; result = a.name .. tostring(a == b)");

@@ -1,0 +1,215 @@
+// Engine classes that scripts reach: scene objects and their components
+// (`GameObject`, `typeof`), `Application`, `Time`, `Debug` and
+// `RuntimePlatform`. `Vector2` / `Vector3` are core values of the script host
+// (platform/lua/Vectors.cpp).
+//
+// Component classes need nothing here: binding one with ClassBuilder makes
+// `obj:AddComponent(typeof(C))` and `obj:GetComponent(typeof(C))` work for
+// it (see ComponentClass in Bind.h).
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Log.h"
+#include "platform/android/Android.h"
+#include "platform/engine/Engine.h"
+#include "platform/lua/Bind.h"
+#include "script/bind/bind_parts.h"
+
+namespace gh::lua {
+
+// Any script value as text, through the script's own tostring (the
+// argument of Debug.Log).
+struct LogText {
+  std::string text;
+};
+
+template <>
+struct Value<LogText> {
+  static bool is(lua_State* L, int idx) { return !lua_isnone(L, idx); }
+  static LogText check(lua_State* L, int idx) {
+    if (lua_isnone(L, idx)) throwTypeError(L, idx, expected());
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, idx);
+    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isstring(L, -1)) {
+      std::string error = lua_isstring(L, -1) ? describeValue(L, -1) : "'tostring' must return a string";
+      lua_pop(L, 1);
+      throw ArgumentError(idx, error);
+    }
+    size_t length = 0;
+    const char* s = lua_tolstring(L, -1, &length);
+    LogText out{std::string(s, length)};
+    lua_pop(L, 1);
+    return out;
+  }
+  static std::string expected() { return "value"; }
+};
+
+// A bound class table, as `typeof` takes it.
+struct BoundClass {
+  const TypeInfo* type;
+};
+
+template <>
+struct Value<BoundClass> {
+  static bool is(lua_State* L, int idx) { return typeOfClassTable(L, idx) != nullptr; }
+  static BoundClass check(lua_State* L, int idx) {
+    const TypeInfo* type = typeOfClassTable(L, idx);
+    if (!type) throwTypeError(L, idx, expected());
+    return {type};
+  }
+  static std::string expected() { return "bound class"; }
+};
+
+// What `Destroy` takes: a scene object or a component of any bound class.
+// One that is already gone has neither (destroying it again does nothing).
+struct EngineObject {
+  engine::GameObject* object = nullptr;
+  engine::Component* component = nullptr;
+};
+
+template <>
+struct Value<EngineObject> {
+  static bool is(lua_State* L, int idx) { return toObject<engine::GameObject>(L, idx) || componentType(L, idx); }
+  static EngineObject check(lua_State* L, int idx) {
+    ObjectBox* box = toBox(L, idx);
+    if (!box || !is(L, idx)) throwTypeError(L, idx, expected());
+    if (!box->isAlive()) return {};
+    if (box->tag == &ClassTag<engine::GameObject>::id) return {static_cast<engine::GameObject*>(box->object), nullptr};
+    return {nullptr, componentType(L, idx)->component(box->object)};
+  }
+  static std::string expected() { return "GameObject or component"; }
+
+ private:
+  static const ComponentClass* componentType(lua_State* L, int idx) {
+    const TypeInfo* type = typeOfObject(L, idx);
+    return type ? type->component : nullptr;
+  }
+};
+
+}  // namespace gh::lua
+
+namespace gh::script {
+namespace {
+
+using gh::engine::Engine;
+using gh::engine::GameObject;
+using gh::lua::ArgumentError;
+using gh::lua::ClassBuilder;
+using gh::lua::ComponentValue;
+using gh::lua::TypeInfo;
+
+constexpr const char* kNoEngine = "no engine is running";
+constexpr const char* kDefaultObjectName = "New Game Object";
+// The engine's number for Android among its platforms (RuntimePlatform).
+constexpr int32_t kPlatformAndroid = 11;
+constexpr int32_t kPlatformIPhone = 8;
+
+Engine& currentEngine() {
+  Engine* engine = Engine::current();
+  if (!engine) throw std::runtime_error(kNoEngine);
+  return *engine;
+}
+
+// The component class behind a Type argument (index 2 of AddComponent and
+// GetComponent), or an argument error naming the class.
+const gh::lua::ComponentClass& componentClassOf(const std::shared_ptr<const TypeInfo>& type) {
+  if (!type) throw ArgumentError(2, "Type expected, got nil");
+  if (!type->component) throw ArgumentError(2, "'" + type->name + "' is not a component class");
+  return *type->component;
+}
+
+// Tag types of the static classes.
+struct Application {};
+struct Time {};
+struct Debug {};
+struct RuntimePlatform {};
+
+void bindTypes(lua_State* L) {
+  ClassBuilder<TypeInfo>(L, "System.Type").property("Name", [](TypeInfo& t) { return t.name; });
+  lua_pushlstring(L, "typeof", 6);
+  gh::lua::pushInvoker(L, "typeof", gh::lua::makeInvoker([](gh::lua::BoundClass c) {
+                         return std::shared_ptr<const TypeInfo>(std::shared_ptr<void>(), c.type);
+                       }));
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void bindGameObject(lua_State* L) {
+  ClassBuilder<GameObject>(L, "GameObject")
+      .staticFunction(
+          "New", [] { return &currentEngine().addRoot(kDefaultObjectName); },
+          [](std::string name) { return &currentEngine().addRoot(std::move(name)); })
+      // A path from a scene root ("Canvas/Loading"); objects that are not
+      // active in the hierarchy are not found.
+      .staticFunction("Find",
+                      [](std::string path) -> GameObject* {
+                        GameObject* found = currentEngine().find(path);
+                        return found && found->activeInHierarchy() ? found : nullptr;
+                      })
+      // At the end of the frame, like the engine's own Destroy.
+      .staticFunction("Destroy",
+                      [](gh::lua::EngineObject target) {
+                        if (target.object) target.object->engine().destroy(*target.object);
+                        if (target.component) target.component->engine().destroy(*target.component);
+                      })
+      .property(
+          "name", [](GameObject& o) { return o.name(); }, [](GameObject& o, std::string name) { o.setName(name); })
+      .method("AddComponent",
+              [](GameObject& o, std::shared_ptr<const TypeInfo> type) {
+                const gh::lua::ComponentClass& c = componentClassOf(type);
+                if (!c.add) throw ArgumentError(2, "'" + type->name + "' has no default constructor");
+                return ComponentValue{c.add(o), &c};
+              })
+      .method("GetComponent", [](GameObject& o, std::shared_ptr<const TypeInfo> type) {
+        const gh::lua::ComponentClass& c = componentClassOf(type);
+        return ComponentValue{c.get(o), &c};
+      });
+}
+
+void bindApplication(lua_State* L) {
+  ClassBuilder<RuntimePlatform>(L, "RuntimePlatform")
+      .staticConstant("Android", kPlatformAndroid)
+      .staticConstant("IPhonePlayer", kPlatformIPhone);
+  ClassBuilder<Application>(L, "Application")
+      // Without a running engine there is nothing to stop.
+      .staticFunction("Quit",
+                      [] {
+                        if (Engine* engine = Engine::current()) engine->requestQuit();
+                      })
+      .staticProperty("persistentDataPath", [] { return currentEngine().persistentDataPath; })
+      // On Android, the installed package file.
+      .staticProperty("dataPath",
+                      [] {
+                        const gh::android::Activity* activity = gh::android::Activity::current();
+                        return activity ? activity->getPackageResourcePath() : std::string();
+                      })
+      // The host runs the Android build of the game everywhere.
+      .staticConstant("platform", kPlatformAndroid);
+}
+
+void bindTime(lua_State* L) {
+  ClassBuilder<Time>(L, "Time")
+      .staticProperty("time", [] { return currentEngine().time(); })
+      .staticProperty("deltaTime", [] { return currentEngine().deltaTime(); })
+      .staticProperty("realtimeSinceStartup", [] { return currentEngine().realtimeSinceStartup(); })
+      .staticProperty("frameCount", [] { return static_cast<int32_t>(currentEngine().frameCount()); });
+}
+
+void bindDebug(lua_State* L) {
+  ClassBuilder<Debug>(L, "Debug")
+      .staticFunction("Log", [](gh::lua::LogText m) { Log::log(m.text); })
+      .staticFunction("LogWarning", [](gh::lua::LogText m) { Log::warning(m.text); })
+      .staticFunction("LogError", [](gh::lua::LogText m) { Log::error(m.text); });
+}
+
+}  // namespace
+
+void bindEngine(lua_State* L) {
+  bindTypes(L);
+  bindGameObject(L);
+  bindApplication(L);
+  bindTime(L);
+  bindDebug(L);
+}
+
+}  // namespace gh::script
