@@ -22,6 +22,10 @@ inline std::string totalSizeError(int32_t fileSize, int32_t totalSize) {
   return "total size error: fileSize:" + std::to_string(fileSize) + " totalSize:" + std::to_string(totalSize);
 }
 
+inline std::string callbackFailed(std::string_view which, std::string_view reason) {
+  return "WebDownload: the " + std::string(which) + " callback failed: " + std::string(reason);
+}
+
 inline std::string tooLarge(std::string_view what, int64_t size) {
   return std::string(what) + " is " + std::to_string(size) + " bytes; downloads are limited to files under 2 GiB";
 }

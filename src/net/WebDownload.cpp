@@ -163,6 +163,23 @@ bool WebDownload::Download(const std::string& webPath, const std::string& savePa
   return true;
 }
 
+namespace {
+
+// A failing callback (a script error) ends this frame tick's report and goes
+// to the engine log; the download state is already consistent by then.
+template <class F>
+void invokeLogged(std::string_view which, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    gh::Log::exception(gh::http_text::callbackFailed(which, e.what()));
+  } catch (...) {
+    gh::Log::exception(gh::http_text::callbackFailed(which, "unknown error"));
+  }
+}
+
+}  // namespace
+
 void WebDownload::Update() {
   Statics& s = statics();
   switch (s.state.load()) {
@@ -170,18 +187,20 @@ void WebDownload::Update() {
       const int32_t size = s.fileSize;
       // Idle before the callback, so that it may start the next download.
       s.state.publish(STATE_IDLE);
-      if (callback) callback(std::nullopt, size);
+      if (callback) invokeLogged("completion", [&] { callback(std::nullopt, size); });
       break;
     }
     case STATE_ERROR: {
       std::string text = s.error.value_or(std::string(gh::http_text::kUnknownError));
       s.state.publish(STATE_IDLE);
-      if (callback) callback(std::move(text), -1);
+      if (callback) invokeLogged("completion", [&] { callback(std::move(text), -1); });
       break;
     }
     case STATE_LOADING:
       if (progressCallback)
-        progressCallback(s.loadedSize.load(std::memory_order_relaxed), s.totalSize.load(std::memory_order_relaxed));
+        invokeLogged("progress", [&] {
+          progressCallback(s.loadedSize.load(std::memory_order_relaxed), s.totalSize.load(std::memory_order_relaxed));
+        });
       break;
     default:
       break;

@@ -223,7 +223,8 @@ void registerGeneralTypes(lua_State* L) {
   registerCallbackType<void()>(L, "System.Action");
   registerCallbackType<void(int32_t)>(L, "System.Action_int");
   registerCallbackType<void(int32_t, int32_t)>(L, "System.Action_int_int");
-  registerCallbackType<void(std::string, int32_t)>(L, "System.Action_string_int");
+  // The string may be none (nil): the downloader's completion passes none after a success.
+  registerCallbackType<void(std::optional<std::string>, int32_t)>(L, "System.Action_string_int");
   registerCallbackType<void(bool)>(L, "System.Action_bool");
   registerCallbackType<void(std::string)>(L, "System.Action_string");
   registerCallbackType<bool()>(L, "System.Func_bool");

@@ -18,6 +18,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindBoot(L);
   bindPackage(L);
   bindScript(L);
+  bindDownload(L);
 }
 
 }  // namespace gh::script
