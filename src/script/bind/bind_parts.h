@@ -16,6 +16,8 @@ void bindPackage(lua_State* L);
 void registerPackageCallbackTypes(lua_State* L);
 void bindScript(lua_State* L);
 void bindDownload(lua_State* L);
+void bindSocket(lua_State* L);
+void registerSocketCallbackTypes(lua_State* L);
 // The hook types of US.BF; decoding binds no class of its own.
 void registerDecodeCallbackTypes(lua_State* L);
 

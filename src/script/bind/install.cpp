@@ -13,12 +13,14 @@ void installBindings(gh::lua::LuaHost& host) {
   host.bindings().addTypeList(registerBootCallbackTypes);
   host.bindings().addTypeList(registerPackageCallbackTypes);
   host.bindings().addTypeList(registerDecodeCallbackTypes);
+  host.bindings().addTypeList(registerSocketCallbackTypes);
   bindStreams(L);
   bindEngine(L);
   bindBoot(L);
   bindPackage(L);
   bindScript(L);
   bindDownload(L);
+  bindSocket(L);
 }
 
 }  // namespace gh::script
