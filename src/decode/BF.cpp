@@ -49,7 +49,8 @@ void decodeLz4(const uint8_t* source, int64_t stored, uint8_t* out, int64_t deco
   const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(out),
                                            static_cast<int>(stored), static_cast<int>(decoded));
   if (produced < 0) throw DecodeError(messages::lz4Malformed(where));
-  std::memset(out + produced, 0, static_cast<size_t>(decoded - produced));
+  // An empty output may have no storage at all (out is null).
+  if (produced < decoded) std::memset(out + produced, 0, static_cast<size_t>(decoded - produced));
 }
 
 gh::Bytes decodeLz4(const gh::Bytes& stored, int64_t decoded, const std::string& where) {

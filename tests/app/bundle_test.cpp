@@ -268,6 +268,37 @@ TEST_F(BundleCommandTest, JsonDocumentHasTheListedKeysAndExactValues) {
   EXPECT_NE(o.out.find("18446744073709551615"), std::string::npos);
 }
 
+TEST_F(BundleCommandTest, DictionariesNestedTooDeeplyForJsonGetAnError) {
+  // The old type-tree layout has no depth limit of its own.
+  gh::fixtures::SerializedFile f;
+  f.generation = 9;
+  gh::fixtures::TypeEntry type;
+  type.classId = 114;
+  TreeNode innermost = node("int", "leaf");
+  for (int i = 0; i < 300; ++i) innermost = node("S", "s", {innermost});
+  type.root = node("MonoBehaviour", "Base", {innermost});
+  TreeNode shallow = node("MonoBehaviour", "Base", {node("S", "s", {node("int", "leaf")})});
+  gh::fixtures::TypeEntry fine;
+  fine.classId = 115;
+  fine.root = shallow;
+  f.types = {type, fine};
+  const bool little = gh::fixtures::objectsLittleEndian(f);
+  gh::fixtures::ObjectEntry deep;
+  deep.pathId = 1;
+  deep.typeKey = deep.classId = 114;
+  deep.data = ByteWriter(!little).i32(5).bytes;
+  gh::fixtures::ObjectEntry flat = deep;
+  flat.pathId = 2;
+  flat.typeKey = flat.classId = 115;
+  f.objects = {deep, flat};
+  const Outcome o = run("--json " + q(write("deep.bundle", gh::fixtures::rawContainer({{"CAB", gh::fixtures::serializedFile(f)}}))));
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Json dictionaries = Json::parse(o.out)["members"][0]["asset"]["dictionaries"];
+  ASSERT_EQ(dictionaries.size(), 2u);
+  EXPECT_NE(dictionaries[0].value("error", "").find("deeper than 256 levels"), std::string::npos) << dictionaries[0];
+  EXPECT_EQ(dictionaries[1]["value"], Json::parse(R"({"s": {"leaf": 5}})"));
+}
+
 TEST_F(BundleCommandTest, Lz4EnvelopeIsUnwrappedForTheExactExtensionOnly) {
   const Bytes envelope = gh::fixtures::lz4Envelope(sampleBundle());
   const Outcome unwrapped = run("--json " + q(write("sample.lz4", envelope)));

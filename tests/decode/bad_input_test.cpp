@@ -219,6 +219,20 @@ TEST_F(BadInputTest, MalformedLz4FailsTheParse) {
   EXPECT_NE(error.find("malformed LZ4 data in block 0"), std::string::npos) << error;
 }
 
+// Found by fuzz_decode: an LZ4 output of size 0 has no storage, and zeroing
+// "the rest" of it passed a null pointer to memset.
+TEST_F(BadInputTest, EmptyLz4OutputsAreNoFault) {
+  ByteWriter emptyTable;
+  emptyTable.strz("UnityFS").i32(6).strz("p").strz("e").i64(0).i32(1).i32(0).i32(0x42).u8(0);
+  EXPECT_NE(parseAll(emptyTable.bytes).find("end of data"), std::string::npos);
+  const Bytes emptyBlock = fsWithTable(ByteWriter().zeros(16).i32(1).i32(0).i32(1).i16(2).i32(1).i64(0).i64(0).i32(0).strz("m"),
+                                       Bytes{0x00});
+  EXPECT_EQ(parseAll(emptyBlock), "");
+  const BF bf(gh::makeByteArray(emptyBlock));
+  ASSERT_EQ(bf.MemoryAssetsFileList.size(), 1u);
+  EXPECT_EQ(bf.MemoryAssetsFileList[0].memStream->Length(), 0);
+}
+
 TEST_F(BadInputTest, HostileTypeTreesInvalidateTheFile) {
   // Generation 17 header, then a type whose node count and string block
   // size exceed the file.

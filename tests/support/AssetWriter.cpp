@@ -56,9 +56,9 @@ namespace {
 
 constexpr uint32_t kDictionary = 1u << 23;
 
-Bytes lzmaEncode(const Bytes& data) {
+Bytes lzmaEncode(const Bytes& data, uint32_t preset = 6) {
   lzma_options_lzma options;
-  lzma_lzma_preset(&options, 6);
+  lzma_lzma_preset(&options, preset);
   options.dict_size = kDictionary;
   options.lc = 3;
   options.lp = 0;
@@ -88,10 +88,10 @@ void lzmaProperties(ByteWriter& w) {
 
 }  // namespace
 
-Bytes lzmaRaw(const Bytes& data) {
+Bytes lzmaRaw(const Bytes& data, uint32_t preset) {
   ByteWriter w;
   lzmaProperties(w);
-  return w.raw(lzmaEncode(data)).bytes;
+  return w.raw(lzmaEncode(data, preset)).bytes;
 }
 
 Bytes lzmaWithSize(const Bytes& data) {
@@ -159,9 +159,9 @@ Bytes webContainer(const std::vector<Member>& members, const std::string& signat
 
 namespace {
 
-Bytes compress(const Bytes& data, Compression c) {
+Bytes compress(const Bytes& data, Compression c, uint32_t lzmaPreset = 6) {
   switch (c) {
-    case Compression::Lzma: return lzmaRaw(data);
+    case Compression::Lzma: return lzmaRaw(data, lzmaPreset);
     case Compression::Lz4:
     case Compression::Lz4HC: return lz4Block(data);
     default: return data;
@@ -170,7 +170,7 @@ Bytes compress(const Bytes& data, Compression c) {
 
 }  // namespace
 
-Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layout) {
+Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layout, std::vector<StoredBlock>* stored) {
   Bytes all;
   for (const Member& m : members) all.insert(all.end(), m.data.begin(), m.data.end());
 
@@ -181,7 +181,7 @@ Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layo
   for (size_t at = 0; at < all.size() || (all.empty() && blocks.empty()); at += layout.blockSize) {
     const size_t n = std::min(layout.blockSize, all.size() - at);
     const Bytes piece(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(at + n));
-    blocks.push_back({static_cast<int32_t>(n), compress(piece, layout.blockCompression)});
+    blocks.push_back({static_cast<int32_t>(n), compress(piece, layout.blockCompression, layout.lzmaPreset)});
     if (all.empty()) break;
   }
   table.i32(static_cast<int32_t>(blocks.size()));
@@ -205,6 +205,10 @@ Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layo
   if (!layout.tableAtEnd) w.raw(storedTable);
   for (const Stored& b : blocks) w.raw(b.bytes);
   if (layout.tableAtEnd) w.raw(storedTable);
+  if (stored) {
+    stored->clear();
+    for (Stored& b : blocks) stored->push_back({b.decoded, std::move(b.bytes)});
+  }
   return w.bytes;
 }
 

@@ -46,8 +46,9 @@ class ByteWriter {
 // -- Compression ---------------------------------------------------------------
 
 Bytes lz4Block(const Bytes& data);
-// 5 property bytes (lc 3, lp 0, pb 2, 8 MiB dictionary) and raw LZMA1 data.
-Bytes lzmaRaw(const Bytes& data);
+// 5 property bytes (lc 3, lp 0, pb 2, 8 MiB dictionary) and raw LZMA1 data,
+// coded with liblzma's `preset`.
+Bytes lzmaRaw(const Bytes& data, uint32_t preset = 6);
 // The same with the 8-byte little-endian size field after the properties.
 Bytes lzmaWithSize(const Bytes& data);
 // The ".lz4" envelope around a container.
@@ -77,9 +78,19 @@ struct BlockLayout {
   size_t blockSize = 1 << 17;
   std::string versionPlayer = "5.x.x";
   std::string versionEngine = "2017.4.3f1";
+  uint32_t lzmaPreset = 6;  // for LZMA blocks
 };
+
+// One block as it lies in the container.
+struct StoredBlock {
+  int32_t decodedSize;
+  Bytes bytes;
+};
+
 // The block-based layout; under a web signature it gets the padding byte.
-Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layout = {});
+// `blocks`, when given, receives the stored blocks in container order.
+Bytes blockContainer(const std::vector<Member>& members, const BlockLayout& layout = {},
+                     std::vector<StoredBlock>* blocks = nullptr);
 
 // -- Serialized files -------------------------------------------------------------
 
