@@ -2,8 +2,9 @@
 # The downloader against the curl command line tool, on one file from a local
 # nginx: alternately `curl -s -o FILE URL` and download_bench_driver, five
 # times each; prints both medians and their ratio next to the target (2.0),
-# the driver's peak memory for a small and the large file (flat memory shows
-# as equal figures), and a system-call count of one host download.
+# the same for their processor time, the driver's peak memory for a small and
+# the large file (flat memory shows as equal figures), and a system-call count
+# of one host download.
 #
 #   bench/download/run.sh [BUILD_DIR]      (default: build; SIZE_MB=256, RUNS=5)
 set -euo pipefail
@@ -64,30 +65,41 @@ for _ in $(seq 200); do
 done
 url=http://127.0.0.1:$port/big.bin
 
-# Seconds taken by the command, on stdout.
+# "wall cpu": seconds taken by the command, and its processor time (user +
+# system), on stdout. The processor time shows where the host's time goes
+# and moves less than the wall time when the machine is shared.
 timed() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+  awk -v t="$t" 'BEGIN { split(t, f, " "); printf "%.3f %.3f\n", f[1], f[2] + f[3] }'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 curl_times=()
 host_times=()
+curl_cpu=()
+host_cpu=()
 for i in $(seq "$runs"); do
   rm -f "$work/curl.bin" "$work/host.bin"
-  curl_times+=("$(timed curl -s -o "$work/curl.bin" "$url")")
-  host_times+=("$(timed "$driver" "$url" "$work/host.bin")")
+  read -r wall cpu < <(timed curl -s -o "$work/curl.bin" "$url")
+  curl_times+=("$wall")
+  curl_cpu+=("$cpu")
+  read -r wall cpu < <(timed "$driver" "$url" "$work/host.bin")
+  host_times+=("$wall")
+  host_cpu+=("$cpu")
   cmp -s "$work/www/big.bin" "$work/host.bin" || { echo "run.sh: the host's file differs from the served one" >&2; exit 1; }
-  echo "run $i: curl ${curl_times[-1]} s, host ${host_times[-1]} s"
+  echo "run $i: curl ${curl_times[-1]} s (cpu ${curl_cpu[-1]} s), host ${host_times[-1]} s (cpu ${host_cpu[-1]} s)"
 done
 curl_median=$(median "${curl_times[@]}")
 host_median=$(median "${host_times[@]}")
 ratio=$(awk -v h="$host_median" -v c="$curl_median" 'BEGIN { printf "%.2f", h / c }')
+curl_cpu_median=$(median "${curl_cpu[@]}")
+host_cpu_median=$(median "${host_cpu[@]}")
+cpu_ratio=$(awk -v h="$host_cpu_median" -v c="$curl_cpu_median" 'BEGIN { printf "%.2f", h / c }')
 echo "file: ${size_mb} MiB from nginx on 127.0.0.1"
-echo "median curl -s -o: ${curl_median} s"
-echo "median host:       ${host_median} s"
-echo "ratio host/curl:   ${ratio} (target <= ${target})"
+echo "median curl -s -o: ${curl_median} s (cpu ${curl_cpu_median} s)"
+echo "median host:       ${host_median} s (cpu ${host_cpu_median} s)"
+echo "ratio host/curl:   ${ratio} (target <= ${target}); processor time ${cpu_ratio}"
 
 rm -f "$work/host.bin"
 small=$("$driver" "http://127.0.0.1:$port/small.bin" "$work/small.out")
