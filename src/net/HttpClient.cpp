@@ -15,7 +15,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // curl's receive buffer, and how much received body the client holds before
-// it pauses the transfer until the reader catches up.
+// it pauses the transfer until the reader catches up. On a 256 MiB download
+// from a local server curl's default 16 KiB took a quarter more time than
+// 64 KiB, and 512 KiB some 5 to 10 % less than 64 KiB, for 1.5 MiB in all.
 constexpr long kReceiveBufferSize = 512 * 1024;
 constexpr size_t kPendingCapacity = 1024 * 1024;
 constexpr auto kPollSlice = std::chrono::milliseconds(100);
