@@ -1,10 +1,10 @@
-// WebDownload from Lua against a real nginx: Download on a component with
-// Lua functions (or callback objects) as completion and progress, the
-// arguments those receive, refusal, bad arguments, a destroyed component
-// and a failing callback. Callbacks run in a frame tick on the main thread.
+// WebDownload from Lua against a real nginx: a component that the script adds
+// to a scene object, Download with Lua functions (or callback objects) as
+// completion and progress, the arguments those receive, refusal, bad
+// arguments, a destroyed component and a failing callback. Callbacks run in
+// a frame tick on the main thread.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -31,7 +31,6 @@ constexpr size_t kFileSize = 25'000;
 // second, so the slow copy is seen half-way for at least a second.
 constexpr const char* kSlowLocation = "    location /slow/ { limit_rate 10000; }\n";
 
-std::shared_ptr<WebDownload> fixtureComponent;
 std::thread::id mainThread;
 
 struct Fixture {};
@@ -52,19 +51,18 @@ class DownloadBindTest : public gh::script::testing::ScriptBindTest {
     ScriptBindTest::SetUp();
     WebDownload::reset();
     mainThread = std::this_thread::get_id();
-    fixtureComponent = engine_.createObject("Net/Download").AddComponent<WebDownload>();
-    // Until scripts can add components themselves, the test hands them one.
-    ClassBuilder<Fixture>(L(), "Fixture")
-        .staticFunction("download", [] { return fixtureComponent; })
-        .staticFunction("onMain", [] { return std::this_thread::get_id() == mainThread; });
+    ClassBuilder<Fixture>(L(), "Fixture").staticFunction("onMain", [] {
+      return std::this_thread::get_id() == mainThread;
+    });
     lua_pushstring(L(), server_->url("").c_str());
     lua_setglobal(L(), "base");
     lua_pushstring(L(), dir_.path().c_str());
     lua_setglobal(L(), "dir");
+    run("obj = GameObject.New('Download'); d = obj:AddComponent(typeof(WebDownload))");
   }
   void TearDown() override {
     WebDownload::reset();
-    fixtureComponent.reset();
+    run("obj, d = nil, nil collectgarbage()");
     ScriptBindTest::TearDown();
   }
 
@@ -92,7 +90,6 @@ TEST_F(DownloadBindTest, ProgressAndCompletionReachLuaFunctionsOnTheMainThread) 
   run(R"(
     progress = {}
     onMain = true
-    local d = Fixture.download()
     ok = d:Download(base .. '/slow/a.bin', dir .. '/new/a.bin',
       function(err, size)
         onMain = onMain and Fixture.onMain()
@@ -131,7 +128,7 @@ TEST_F(DownloadBindTest, FailureReachesACallbackObjectWithItsSelfTable) {
   writeFile(dir_.file("partial.bin"), "kept");
   run(R"(
     local owner = { name = 'owner' }
-    ok = Fixture.download():Download(base .. '/files/missing.bin', dir .. '/partial.bin',
+    ok = d:Download(base .. '/files/missing.bin', dir .. '/partial.bin',
       System.Action_string_int(function(self, err, size) got = self.name .. '|' .. err .. '|' .. size end, owner),
       System.Action_int_int(nil), true)
   )");
@@ -147,7 +144,6 @@ TEST_F(DownloadBindTest, FailureReachesACallbackObjectWithItsSelfTable) {
 TEST_F(DownloadBindTest, ResultWaitsForAFrameTickAndBlocksTheNextDownload) {
   gh::LogCapture capture;
   run(R"(
-    d = Fixture.download()
     url = base .. '/files/a.bin'
     ok1 = d:Download(url, dir .. '/a.bin', function(err, size) done = size end, nil, false)
   )");
@@ -167,7 +163,7 @@ TEST_F(DownloadBindTest, ResultWaitsForAFrameTickAndBlocksTheNextDownload) {
 }
 
 TEST_F(DownloadBindTest, BadArgumentsAndADestroyedComponentAreScriptErrors) {
-  run("d = Fixture.download(); url = base .. '/files/a.bin'");
+  run("url = base .. '/files/a.bin'");
   EXPECT_NE(errorOf("d:Download(url, dir .. '/a.bin', 'not a function', nil, false)")
                 .find("bad argument #4 to 'Download' (System.Action_string_int expected, got string)"),
             std::string::npos);
@@ -177,19 +173,20 @@ TEST_F(DownloadBindTest, BadArgumentsAndADestroyedComponentAreScriptErrors) {
   EXPECT_NE(errorOf("d.callback = nil").find("WebDownload"), std::string::npos);
   EXPECT_EQ(state(), WebDownload::STATE_IDLE);
 
-  engine_.destroyImmediate(*fixtureComponent);
-  run("r = tostring(Fixture.download() == nil) .. ',' .. tostring(d)");
+  run("r = tostring(obj:GetComponent(typeof(WebDownload)) == d) .. tostring(d:Equals(nil))");
+  EXPECT_EQ(global("r"), "truefalse");
+  run("GameObject.Destroy(d)");
+  step();
+  run("r = tostring(d:Equals(nil)) .. ',' .. tostring(d)");
   EXPECT_EQ(global("r"), "true,null");
   EXPECT_NE(errorOf("d:Download(url, dir .. '/a.bin', nil, nil, false)").find("the WebDownload has been destroyed"),
             std::string::npos);
   EXPECT_EQ(state(), WebDownload::STATE_IDLE);
-  run("d = nil");
 }
 
 TEST_F(DownloadBindTest, FailingCallbackIsLoggedAndTheNextDownloadStarts) {
   gh::LogCapture capture;
   run(R"(
-    d = Fixture.download()
     ok1 = d:Download(base .. '/files/a.bin', dir .. '/a.bin', function() error('no room for the level') end,
                      nil, false)
   )");
