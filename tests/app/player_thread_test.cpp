@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
+#include "net/EchoServer.h"
+#include "net/http/NginxServer.h"
 #include "package/ZipFixture.h"
 
 namespace {
@@ -68,6 +70,23 @@ TEST(Player, DemoBootsUnpacksOnceAndShowsTheLoadingScreen) {
   ASSERT_EQ(second.exitCode, 0) << second.output;
   EXPECT_FALSE(contains(second.output, "解压资源包中")) << second.output;
   EXPECT_TRUE(contains(second.output, "[Info] demo: the scripts are running")) << second.output;
+}
+
+TEST(Player, DemoTalksToTheEchoServerAndDownloads) {
+  gh::EchoServer server(gh::EchoServer::Options{.port = 0});
+  server.start();
+  gh::test::NginxServer nginx;
+  gh::test::writeFile(nginx.root() + "/served.txt", "payload of the demo download");
+  TempDir dir;
+  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0", "--seconds", "30"},
+                         {"DEMO_ECHO_PORT=" + std::to_string(server.port()),
+                          "DEMO_DOWNLOAD_URL=" + nginx.url("/served.txt"), "TMPDIR=" + dir.path().string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "demo: the server answered 20 bytes, type 0: hello from the demo")) << run.output;
+  EXPECT_EQ(server.framesAnswered(), 1u);
+  EXPECT_TRUE(contains(run.output, "demo: download 100% (28 of 28 bytes)")) << run.output;
+  EXPECT_TRUE(contains(run.output, "demo: downloaded " + nginx.url("/served.txt"))) << run.output;
+  EXPECT_EQ(gh::test::readFileText(dir / "gamehost-demo-download"), "payload of the demo download");
 }
 
 TEST(Player, DemoRunsInPlaceWithoutUnpacking) {

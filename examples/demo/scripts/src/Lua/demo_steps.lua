@@ -10,9 +10,9 @@ local function stepDone()
   if pending == 0 and finished then finished() end
 end
 
-local function bytesToText(t, n)
+local function bytesToText(t, first, last)
   local chars = {}
-  for i = 1, n do chars[i] = string.char(t[i]) end
+  for i = first, last do chars[#chars + 1] = string.char(t[i]) end
   return table.concat(chars)
 end
 
@@ -53,12 +53,8 @@ end
 
 -- One framed message to the echo server and its answer.
 local function socket()
-  if not SocketManager then
-    print("demo: this build binds no SocketManager; skipping the echo step")
-    return
-  end
   pending = pending + 1
-  local port = tonumber(os.getenv("DEMO_ECHO_PORT") or "7000")
+  local port = tonumber(os.getenv("DEMO_ECHO_PORT") or "8765")
   local recv = {}
   SocketManager.setup(recv)
   SocketManager.onConnect = function()
@@ -70,7 +66,8 @@ local function socket()
     SocketManager.send(#message + 2)
   end
   SocketManager.onRecv = function(n)
-    print("demo: the server answered " .. n .. " bytes: " .. bytesToText(recv, n))
+    -- recv[1] is the message type byte, the text follows.
+    print(string.format("demo: the server answered %d bytes, type %d: %s", n, recv[1], bytesToText(recv, 2, n)))
     SocketManager.close()
     stepDone()
   end
@@ -88,16 +85,14 @@ local function download()
     print("demo: set DEMO_DOWNLOAD_URL to watch a download")
     return
   end
-  if not WebDownload then
-    print("demo: this build binds no WebDownload; skipping the download")
-    return
-  end
   pending = pending + 1
   local path = (os.getenv("TMPDIR") or "/tmp") .. "/gamehost-demo-download"
   local lastPct = -1
-  WebDownload.Download(url, path, function(err, state)
-    if err == nil or err == "" then
-      print("demo: downloaded " .. url .. " to " .. path)
+  local downloader = GameObject.New("demo download"):AddComponent(typeof(WebDownload))
+  -- resumeBroken: a partial file from an earlier run is continued.
+  downloader:Download(url, path, function(err, size)
+    if err == nil then
+      print(string.format("demo: downloaded %s to %s (%d bytes)", url, path, size))
     else
       print("demo: download failed: " .. tostring(err))
     end
@@ -108,7 +103,7 @@ local function download()
       lastPct = pct
       print(string.format("demo: download %d%% (%d of %d bytes)", pct, loaded, total))
     end
-  end)
+  end, true)
 end
 
 function M.run(onFinished)
