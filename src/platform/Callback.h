@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,42 +31,53 @@ class Callback<R(Args...)> {
   template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...> &&
                                               !std::is_same_v<std::decay_t<F>, Callback>>>
   Callback(F function) {
-    entries_.push_back({std::make_shared<char>(), Function(std::move(function))});
+    entries_ = std::make_shared<const Entries>(Entries{{std::make_shared<char>(), Function(std::move(function))}});
   }
 
   // A callback whose identity is `target` (a script adapter, say): two
   // callbacks made from the same target compare equal.
   static Callback withTarget(std::shared_ptr<const void> target, Function function) {
     Callback c;
-    c.entries_.push_back({std::move(target), std::move(function)});
+    c.entries_ = std::make_shared<const Entries>(Entries{{std::move(target), std::move(function)}});
     return c;
   }
 
-  explicit operator bool() const { return !entries_.empty(); }
+  explicit operator bool() const { return entries_ != nullptr; }
 
   R operator()(Args... args) const {
-    if (entries_.empty()) throw std::bad_function_call();
-    // Copy first: an entry may replace or clear the callback it belongs to.
-    const std::vector<Entry> entries = entries_;
-    for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i].function(args...);
-    return entries.back().function(std::forward<Args>(args)...);
+    if (!entries_) throw std::bad_function_call();
+    // Held for the call: an entry may replace or clear the callback it
+    // belongs to. Sharing the entries instead of copying them keeps a call
+    // free of allocations.
+    const std::shared_ptr<const Entries> entries = entries_;
+    for (size_t i = 0; i + 1 < entries->size(); ++i) (*entries)[i].function(args...);
+    return entries->back().function(std::forward<Args>(args)...);
   }
 
   Callback& operator+=(const Callback& other) {
-    entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+    if (!other.entries_) return *this;
+    if (!entries_) {
+      entries_ = other.entries_;
+      return *this;
+    }
+    Entries combined = *entries_;
+    combined.insert(combined.end(), other.entries_->begin(), other.entries_->end());
+    entries_ = std::make_shared<const Entries>(std::move(combined));
     return *this;
   }
 
   // Removes the last occurrence of `other`'s entries, as a sequence.
   Callback& operator-=(const Callback& other) {
-    const size_t n = other.entries_.size();
-    if (n == 0 || n > entries_.size()) return *this;
-    for (size_t start = entries_.size() - n + 1; start-- > 0;) {
+    const size_t n = other.entryCount();
+    if (n == 0 || n > entryCount()) return *this;
+    const Entries& mine = *entries_;
+    for (size_t start = mine.size() - n + 1; start-- > 0;) {
       bool match = true;
-      for (size_t i = 0; i < n && match; ++i) match = entries_[start + i].target == other.entries_[i].target;
+      for (size_t i = 0; i < n && match; ++i) match = mine[start + i].target == (*other.entries_)[i].target;
       if (match) {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(start),
-                       entries_.begin() + static_cast<std::ptrdiff_t>(start + n));
+        Entries rest = mine;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(start), rest.begin() + static_cast<std::ptrdiff_t>(start + n));
+        entries_ = rest.empty() ? nullptr : std::make_shared<const Entries>(std::move(rest));
         break;
       }
     }
@@ -73,22 +85,28 @@ class Callback<R(Args...)> {
   }
 
   friend bool operator==(const Callback& a, const Callback& b) {
-    if (a.entries_.size() != b.entries_.size()) return false;
-    for (size_t i = 0; i < a.entries_.size(); ++i)
-      if (a.entries_[i].target != b.entries_[i].target) return false;
+    if (a.entryCount() != b.entryCount()) return false;
+    for (size_t i = 0; i < a.entryCount(); ++i)
+      if ((*a.entries_)[i].target != (*b.entries_)[i].target) return false;
     return true;
   }
 
-  size_t entryCount() const { return entries_.size(); }
+  size_t entryCount() const { return entries_ ? entries_->size() : 0; }
   // The identity of entry `i` (the adapter object for script callbacks).
-  const std::shared_ptr<const void>& target(size_t i) const { return entries_.at(i).target; }
+  const std::shared_ptr<const void>& target(size_t i) const {
+    if (i >= entryCount()) throw std::out_of_range("Callback::target: no entry " + std::to_string(i));
+    return (*entries_)[i].target;
+  }
 
  private:
   struct Entry {
     std::shared_ptr<const void> target;
     Function function;
   };
-  std::vector<Entry> entries_;
+  using Entries = std::vector<Entry>;
+  // Never changed once made, so that copies and running calls can share it;
+  // null when there is no entry.
+  std::shared_ptr<const Entries> entries_;
 };
 
 }  // namespace gh

@@ -13,6 +13,7 @@ namespace {
 
 const char kHostKey = 0;
 const char kTracebackKey = 0;
+const char kTracebackHandlerKey = 0;
 LuaHost* mainHost = nullptr;
 
 LuaHost* hostOf(lua_State* L) {
@@ -105,8 +106,18 @@ void installRequire(lua_State* L) {
 
 // -- Helpers of Lua.h -----------------------------------------------------------
 
+// One handler closure per state, kept in the registry: pushing a new C
+// function would leave a garbage object behind on every protected call.
 int pushTracebackHandler(lua_State* L) {
-  lua_pushcfunction(L, tracebackHandler);
+  lua_pushlightuserdata(L, const_cast<char*>(&kTracebackHandlerKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushcfunction(L, tracebackHandler);
+    lua_pushlightuserdata(L, const_cast<char*>(&kTracebackHandlerKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
   return lua_gettop(L);
 }
 
@@ -140,7 +151,7 @@ ScriptError popError(lua_State* L) {
 
 void protectedCall(lua_State* L, int nargs, int nresults) {
   const int base = lua_gettop(L) - nargs;  // the function's slot
-  lua_pushcfunction(L, tracebackHandler);
+  pushTracebackHandler(L);
   lua_insert(L, base);
   if (lua_pcall(L, nargs, nresults, base) != 0) {
     ScriptError error = popError(L);
