@@ -84,8 +84,9 @@ TEST(Player, DemoTalksToTheEchoServerAndDownloads) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "demo: the server answered 20 bytes, type 0: hello from the demo")) << run.output;
   EXPECT_EQ(server.framesAnswered(), 1u);
-  EXPECT_TRUE(contains(run.output, "demo: download 100% (28 of 28 bytes)")) << run.output;
+  // Progress is sampled once a frame, so a small file may complete between two reports.
   EXPECT_TRUE(contains(run.output, "demo: downloaded " + nginx.url("/served.txt"))) << run.output;
+  EXPECT_TRUE(contains(run.output, "(28 bytes)")) << run.output;
   EXPECT_EQ(gh::test::readFileText(dir / "gamehost-demo-download"), "payload of the demo download");
 }
 
