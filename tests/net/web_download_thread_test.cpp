@@ -1,11 +1,14 @@
 // WebDownload against a real nginx: fresh downloads, resume with 206, 200
-// and 416, files already complete, gzip bodies, redirects, and the rule that
-// a result must be reported before the next download starts.
+// and 416, files already complete, gzip bodies, redirects, destinations that
+// cannot be written, and the rule that a result must be reported before the
+// next download starts.
 #include "net/WebDownload.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +185,46 @@ TEST_F(WebDownloadNginx, MissingFileFailsWithTheStatus) {
   EXPECT_EQ(done.text().find("secret"), std::string::npos) << done.text();
   EXPECT_EQ(done.size, -1);
 }
+
+// Destinations that cannot be made or written: the failure's text through
+// the completion, and the thread serves the next download.
+struct FileFailureCase {
+  const char* name;
+  std::function<std::string(const TempDir&)> path;
+  std::string expected;  // after the quoted path
+};
+void PrintTo(const FileFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WebDownloadFileFailure : public WebDownloadNginx, public ::testing::WithParamInterface<FileFailureCase> {};
+
+TEST_P(WebDownloadFileFailure, ReportsTheFailureAndKeepsServing) {
+  const FileFailureCase& c = GetParam();
+  std::filesystem::create_directories(dir_.file("a-directory"));
+  writeFile(dir_.file("a-file"), "x");
+  const std::string path = c.path(dir_);
+  DownloadRunner runner;
+  ASSERT_TRUE(runner.start(server_->url("/files/a.bin"), path, true));
+  const auto failed = runner.finish();
+  EXPECT_EQ(failed.size, -1);
+  EXPECT_TRUE(failed.text().starts_with("WebDownload: cannot ")) << failed.text();
+  EXPECT_NE(failed.text().find("\"" + path + "\": " + c.expected), std::string::npos) << failed.text();
+
+  ASSERT_TRUE(runner.start(server_->url("/files/a.bin"), dir_.file("good.bin"), true));
+  EXPECT_EQ(runner.finish().error, std::nullopt);
+  EXPECT_EQ(readFile(dir_.file("good.bin")), patternBytes(kFileSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDownloadFileFailure,
+    ::testing::Values(
+        FileFailureCase{"DestinationIsADirectory", [](const TempDir& d) { return d.file("a-directory"); },
+                        "Is a directory"},
+        FileFailureCase{"DirectoryUnderAFile", [](const TempDir& d) { return d.file("a-file/sub/a.bin"); },
+                        "Not a directory"},
+        // Every write fails with ENOSPC.
+        FileFailureCase{"DiskFull", [](const TempDir&) { return std::string("/dev/full"); },
+                        "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebDownloadNginx, DownloadIsRefusedUntilTheResultIsReported) {
   DownloadRunner runner;
