@@ -87,11 +87,13 @@ class Adapter {
   Adapter(const Adapter&) = delete;
   Adapter& operator=(const Adapter&) = delete;
 
-  // The state to call in; throws ScriptError once it has closed.
-  lua_State* state() const;
+  // The thread to call on (StateHandle::callbacks); throws ScriptError
+  // once the state has closed.
+  inline lua_State* state() const;
   // Pushes `func` and, in the with-self form, `self`; returns how many.
-  // Throws ScriptError once the references were released.
-  int pushTarget(lua_State* L) const;
+  // Throws ScriptError, with nothing pushed, once the references were
+  // released. (Both inline in Delegates.h: they run on every call.)
+  inline int pushTarget(lua_State* L) const;
   void release();
   bool released() const;
   bool withSelf() const { return withSelf_; }

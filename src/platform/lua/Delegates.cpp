@@ -283,6 +283,12 @@ void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string
 
 // -- Adapter --------------------------------------------------------------------------------
 
+void throwClosedState() { throw ScriptError(msg::kStateClosed); }
+
+void throwReleased() { throw ScriptError(msg::kReleased); }
+
+void throwCallFailure(lua_State* L) { throw popError(L); }
+
 Adapter::Adapter(std::shared_ptr<StateHandle> handle, int function, int self, bool withSelf,
                  const void* functionId, const void* selfId)
     : handle_(std::move(handle)),
@@ -299,19 +305,6 @@ Adapter::~Adapter() {
     if (func_ != LUA_NOREF) handle_->orphan(func_);
     if (self_ != LUA_NOREF) handle_->orphan(self_);
   }
-}
-
-lua_State* Adapter::state() const {
-  if (!handle_->L) throw ScriptError(msg::kStateClosed);
-  return handle_->L;
-}
-
-int Adapter::pushTarget(lua_State* L) const {
-  if (func_ == LUA_NOREF) throw ScriptError(msg::kReleased);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, func_);
-  if (!withSelf_) return 1;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, self_);
-  return 2;
 }
 
 void Adapter::release() {

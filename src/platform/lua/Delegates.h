@@ -95,31 +95,44 @@ R readResult(lua_State* L, int idx) {
   }
 }
 
+// The failure paths of a callback call, out of line so that the call
+// itself stays small: the closed state, the released function, and the
+// script's error (popped).
+[[noreturn]] void throwClosedState();
+[[noreturn]] void throwReleased();
+[[noreturn]] void throwCallFailure(lua_State* L);
+
+inline lua_State* Adapter::state() const {
+  if (!handle_->callbacks) [[unlikely]] throwClosedState();
+  return handle_->callbacks;
+}
+
+inline int Adapter::pushTarget(lua_State* L) const {
+  if (func_ == LUA_NOREF) [[unlikely]] throwReleased();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, func_);
+  if (!withSelf_) return 1;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, self_);
+  return 2;
+}
+
 // Call / CallWithSelf of an adapter: a protected call of its function with
-// the arguments pushed left to right; the stack is restored before the
-// result (or the script's error, as ScriptError) reaches the caller.
+// the arguments pushed left to right, on the state's callback thread; its
+// stack is restored before the result (or the script's error, as
+// ScriptError) reaches the caller.
 template <class R, class... A>
 R callAdapter(const Adapter& adapter, A&... args) {
   lua_State* L = adapter.state();
   StackGuard guard(L);
-  const int top = lua_gettop(L);
-  const int handler = pushTracebackHandler(L);
-  int pushed = 0;
+  int pushed = adapter.pushTarget(L);
   try {
-    pushed = adapter.pushTarget(L);
+    // A push that throws has left nothing of its own on the stack.
+    ((Value<std::remove_cvref_t<A>>::push(L, args), ++pushed), ...);
   } catch (...) {
-    lua_settop(L, top);
+    lua_pop(L, pushed);
     throw;
   }
-  (Value<std::remove_cvref_t<A>>::push(L, args), ...);
-  if (lua_pcall(L, pushed - 1 + static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, handler) != 0) {
-    ScriptError error = popError(L);
-    lua_settop(L, top);
-    throw error;
-  }
-  if constexpr (std::is_void_v<R>) {
-    lua_settop(L, top);
-  } else {
+  if (lua_pcall(L, pushed - 1, std::is_void_v<R> ? 0 : 1, StateHandle::kCallbackHandler) != 0) throwCallFailure(L);
+  if constexpr (!std::is_void_v<R>) {
     std::optional<R> result;
     std::optional<ScriptError> failure;
     try {
@@ -127,7 +140,7 @@ R callAdapter(const Adapter& adapter, A&... args) {
     } catch (const ScriptError& e) {
       failure = e;
     }
-    lua_settop(L, top);
+    lua_pop(L, 1);
     if (failure) throw *failure;
     return std::move(*result);
   }

@@ -38,8 +38,9 @@ class StackGuard {
 // Pushes the message handler that records a traceback for `popError`, and
 // returns its stack index (the errfunc of lua_pcall).
 int pushTracebackHandler(lua_State* L);
-// Pops the error value of a failed lua_pcall made with that handler and
-// returns it as a ScriptError with the recorded traceback.
+// Pops the error value of a failed lua_pcall made with that handler (also
+// the one callback calls find on their thread) and returns it as a
+// ScriptError with the recorded traceback.
 ScriptError popError(lua_State* L);
 // lua_pcall with the traceback handler; on failure the stack is restored
 // to what it was below the function and ScriptError is thrown.

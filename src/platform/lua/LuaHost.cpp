@@ -183,6 +183,10 @@ LuaHost::LuaHost() : handle_(std::make_shared<StateHandle>()) {
   lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_State* callbacks = lua_newthread(L);
+  luaL_ref(L, LUA_REGISTRYINDEX);  // kept for the state's lifetime
+  pushTracebackHandler(callbacks);
+  handle_->callbacks = callbacks;
 
   lua_pushcfunction(L, luaPrint);
   lua_setglobal(L, "print");
@@ -199,6 +203,7 @@ LuaHost::~LuaHost() {
   // Values that die with the state (callback boxes, ...) must not reach
   // back into it while it closes.
   handle_->L = nullptr;
+  handle_->callbacks = nullptr;
   lua_close(L);
   bindings_.reset();
 }

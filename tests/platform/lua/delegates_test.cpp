@@ -216,6 +216,40 @@ TEST_F(DelegatesTest, CreateDelegateAndRegistry) {
   }
 }
 
+// Callbacks run on the state's callback thread: nested calls through native
+// code, failures inside them and arguments that cannot be pushed all leave
+// its stack as they found it (the message handler alone).
+TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
+  lua_State* thread = host.handle()->callbacks;
+  ASSERT_NE(thread, nullptr);
+  run(R"(
+    trail = ''
+    Owner.onRecv = function(n)
+      trail = trail .. n
+      if n == 0 then error('at the bottom') end
+      if n == 2 then
+        local ok, e = pcall(Owner.fire, n - 1)
+        trail = trail .. (ok and '+' or '!')
+      else
+        Owner.fire(n - 1)
+      end
+    end
+  )");
+  Owner::onRecv(3);
+  EXPECT_EQ(global("trail"), "3210!");
+  EXPECT_EQ(lua_gettop(thread), 1);
+
+  struct Unbound {};
+  host.bindings().addTypeList(
+      [](lua_State* L) { gh::lua::registerCallbackType<void(std::shared_ptr<Unbound>)>(L, "Test.Unbound"); });
+  luaL_loadstring(L(), "return function(a, b) end");
+  lua_call(L(), 0, 1);
+  auto callback = gh::lua::Value<Callback<void(std::shared_ptr<Unbound>)>>::check(L(), -1);
+  lua_pop(L(), 1);
+  EXPECT_THROW(callback(std::make_shared<Unbound>()), std::logic_error);
+  EXPECT_EQ(lua_gettop(thread), 1);
+}
+
 TEST_F(DelegatesTest, ByReferenceArgumentIsNotWrittenBack) {
   run("Owner.byRef = function(path, size) seen = size; size = 99; return path .. '!' end");
   int32_t size = 5;
