@@ -2,7 +2,10 @@
 //
 // On the phone these are reached through the Android runtime's Java
 // interface; here the activity is a plain object whose package resource path
-// is the package file the player runs, and `startActivity` records intents.
+// is the package file the player runs. `startActivity` resolves an intent
+// against the activities the stand-in device has (the system's package
+// installer unless a test says otherwise), fails as the system does when
+// none answers, and records and logs every intent it starts.
 #pragma once
 
 #include <string>
@@ -24,12 +27,28 @@ struct Intent {
   void addFlags(int extra) { flags |= extra; }
   void setClassName(std::string package, std::string className);
 
+  // "Intent { act=... dat=... typ=... flg=0x... cmp=package/class }", the
+  // parts that are set, as the system describes an intent.
+  std::string describe() const;
+
   std::string action;
   Uri data;
   std::string type;
   int flags = 0;
   std::string componentPackage;
   std::string componentClass;
+};
+
+// An activity of the device: started by name (an explicit intent), or by
+// an implicit intent of its action and data type.
+struct DeviceActivity {
+  std::string package;
+  std::string className;
+  std::string action;
+  std::string type;
+
+  // The system's package installer, which views package archives.
+  static DeviceActivity packageInstaller();
 };
 
 class Activity {
@@ -43,11 +62,17 @@ class Activity {
 
   const std::string& getPackageResourcePath() const { return packageResourcePath_; }
 
-  // Records the intent; throws std::runtime_error like the system does when
-  // no activity handles an explicit component (set with failNextStart).
+  // Starts the activity the intent names, or for an implicit intent the
+  // first device activity of its action and type; records the intent and
+  // logs "startActivity " + its description. Throws std::runtime_error with
+  // the system's text when no activity answers (nothing is recorded then),
+  // or once with the text given to failNextStart.
   void startActivity(const Intent& intent);
   const std::vector<Intent>& startedIntents() const { return started_; }
   void failNextStart(std::string message) { failure_ = std::move(message); }
+
+  // The activities intents can reach; the package installer at first.
+  std::vector<DeviceActivity> deviceActivities{DeviceActivity::packageInstaller()};
 
  private:
   std::string packageResourcePath_;

@@ -250,6 +250,38 @@ TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   EXPECT_EQ(lua_gettop(thread), 1);
 }
 
+// The general types every state has: each is made from a script function,
+// called with its arguments and gives its result.
+TEST_F(DelegatesTest, GeneralTypesAreRegistered) {
+  struct Case {
+    const char* type;
+    const char* function;
+    const char* arguments;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"System.Predicate_int", "function(n) return n > 2 end", "3", "true"},
+      {"System.Comparison_int", "function(a, b) return a - b end", "7, 2", "5"},
+      {"System.Func_int_int", "function(n) return n * 2.6 end", "5", "13"},
+      {"System.Func_bool", "function() return true end", "", "true"},
+      {"System.Action_bool", "function(b) seen = tostring(b) end", "false", "false"},
+      {"System.Action_string", "function(s) seen = s end", "'text'", "text"},
+      {"System.Action", "function() seen = 'called' end", "", "called"},
+      {"System.Action_int", "function(n) seen = n end", "4", "4"},
+      {"System.Action_int_int", "function(a, b) seen = a .. '+' .. b end", "1, 2", "1+2"},
+      {"System.Action_string_int", "function(s, n) seen = s .. n end", "'x', 9", "x9"},
+  };
+  for (const Case& c : cases) {
+    run(std::string("seen = nil; local cb = DelegateFactory.CreateDelegate(") + c.type + ", " + c.function +
+        "); local r = cb(" + c.arguments + "); result = r == nil and seen or r; name = tostring(cb)");
+    EXPECT_EQ(global("result"), c.expected) << c.type;
+    EXPECT_EQ(global("name"), c.type);
+  }
+  // The argument types are checked when a script calls a callback object.
+  EXPECT_NE(errorOf("System.Action_string_int(function() end)(1, 'x')").find("string expected, got number"),
+            std::string::npos);
+}
+
 TEST_F(DelegatesTest, ByReferenceArgumentIsNotWrittenBack) {
   run("Owner.byRef = function(path, size) seen = size; size = 99; return path .. '!' end");
   int32_t size = 5;
