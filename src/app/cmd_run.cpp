@@ -18,6 +18,8 @@
 #include "app/player_LoadingScreen.h"
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
+#include "net/SocketManager.h"
+#include "net/WebDownload.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
@@ -144,6 +146,11 @@ class Player {
       }
       engine.shutdown();
     }
+    // The boot's quit told the socket worker to stop; it ends at its next
+    // pass. The download thread ends after its current download. Waiting for
+    // both lets the process end with no thread of ours still running.
+    SocketManager::reset();
+    WebDownload::reset();
     gh::lua::LuaHost::closeMain();
     gh::android::Activity::setCurrent(nullptr);
     ScriptFileLoader::Instance().reset();

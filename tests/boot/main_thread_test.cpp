@@ -81,6 +81,7 @@ class BootTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
+    SocketManager::reset();  // joins the worker the boot started
     gh::lua::LuaHost::closeMain();
     gh::android::Activity::setCurrent(nullptr);
     activity.reset();
