@@ -1,8 +1,8 @@
 // Hostile bytes through the asset read path: the first byte chooses the
 // entry point, the rest is the input.
 //   even: a container (BF over bytes), then every member as a serialized
-//         file (AF) with every object read by Describe.collect and every
-//         texture by T2D;
+//         file (AF) with every object read both by Describe.collect and as
+//         a texture by T2D (whatever its class, to reach more layouts);
 //   odd:  the bytes as one serialized file, read the same way.
 // Every failure must be an exception; crashes, hangs and allocations far
 // beyond the input are what the fuzzer looks for. LZMA goes through the
@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint16_t kTextureClass = 28;
-
 void readMember(const std::string& name, std::shared_ptr<gh::Stream> stream) {
   auto reader = std::make_shared<US::EndianBinaryReader>(std::move(stream), US::EndianType::BigEndian);
   US::AF asset(name, reader);
@@ -31,7 +29,6 @@ void readMember(const std::string& name, std::shared_ptr<gh::Stream> stream) {
       US::Describe::collect(object, dictionary);
     } catch (const std::exception&) {
     }
-    if (object.Type2 != kTextureClass) continue;
     try {
       US::T2D texture(object, true);
     } catch (const std::exception&) {

@@ -187,6 +187,7 @@ void BF::readBundle(const gh::SharedBytes& container, bool ownsBytes) {
   EndianBinaryReader reader = readerOver(container, EndianType::BigEndian);
   signature = reader.ReadStringToNull();
   if (signature == kSignatureWeb || signature == kSignatureRaw || signature == kSignatureHost) {
+    recognised = true;
     format = reader.ReadInt32();
     versionPlayer = reader.ReadStringToNull();
     versionEngine = reader.ReadStringToNull();
@@ -221,6 +222,7 @@ void BF::readBundle(const gh::SharedBytes& container, bool ownsBytes) {
     format = reader.ReadInt32();
     versionPlayer = reader.ReadStringToNull();
     versionEngine = reader.ReadStringToNull();
+    recognised = format == 6;
     if (format == 6) ReadFormat6(reader, container, false);
   }
 }

@@ -50,6 +50,9 @@ class BF {
   std::string versionPlayer;
   std::string versionEngine;
   std::vector<MemoryAssetsFile> MemoryAssetsFileList;
+  // Whether the signature and format were ones this reader lays out (an
+  // unknown one leaves the member list empty without an error).
+  bool recognised = false;
 
  private:
   // `ownsBytes`: the bytes are this reader's own, so members may view them.

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -219,6 +218,8 @@ void writeSummary(const BundleInspection& inspection, std::ostream& out) {
       << "versionPlayer  " << bf.versionPlayer << "\n"
       << "versionEngine  " << bf.versionEngine << "\n"
       << "members        " << inspection.members.size() << "\n";
+  if (!bf.recognised)
+    out << "(not a container signature and format this reader knows; nothing to list)\n";
   for (const InspectedMember& member : inspection.members) {
     out << "\n" << member.fileName << "  " << member.bytes.size() << " bytes\n";
     if (!member.asset) {

@@ -51,9 +51,14 @@ void needBytes(const Bytes& data, uint64_t needed, int32_t format, int32_t width
 // Converts one pixel of an uncompressed format to RGBA; 16-bit formats are
 // stored little-endian.
 void toRgba(int32_t format, const uint8_t* p, uint8_t* out) {
+  if (format == Alpha8) {
+    out[0] = out[1] = out[2] = 255;
+    out[3] = p[0];
+    return;
+  }
+  // Every other format has at least two bytes per pixel.
   const uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
   switch (format) {
-    case Alpha8: out[0] = out[1] = out[2] = 255; out[3] = p[0]; break;
     case ARGB4444: out[0] = nibble(v, 8); out[1] = nibble(v, 4); out[2] = nibble(v, 0); out[3] = nibble(v, 12); break;
     case RGB24: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255; break;
     case RGBA32: std::memcpy(out, p, 4); break;

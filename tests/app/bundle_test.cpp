@@ -307,6 +307,10 @@ TEST_F(BundleCommandTest, Lz4EnvelopeIsUnwrappedForTheExactExtensionOnly) {
   const Outcome upper = run("--json " + q(write("sample.LZ4", envelope)));
   ASSERT_EQ(upper.status, 0) << upper.err;
   EXPECT_EQ(Json::parse(upper.out)["members"].size(), 0u);
+  // Read as a container with no signature it knows: nothing to list, no error.
+  const Outcome summary = run(q(dir_ / "sample.LZ4"));
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_NE(summary.out.find("members        0\n(not a container signature"), std::string::npos) << summary.out;
 }
 
 TEST_F(BundleCommandTest, ExtractKeepsHostileNamesInsideTheDirectory) {

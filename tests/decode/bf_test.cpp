@@ -100,6 +100,7 @@ TEST_F(BFTest, EveryFamilyYieldsItsMembersInDirectoryOrder) {
     const BF bf = parse(c.container);
     EXPECT_EQ(bf.signature, c.signature);
     EXPECT_EQ(bf.format, c.format);
+    EXPECT_TRUE(bf.recognised);
     EXPECT_FALSE(bf.versionPlayer.empty());
     EXPECT_FALSE(bf.versionEngine.empty());
     ASSERT_EQ(bf.MemoryAssetsFileList.size(), kMembers.size());
@@ -150,7 +151,12 @@ TEST_F(BFTest, UnknownSignaturesAndFormatsLeaveTheListEmpty) {
   seven.format = 7;
   const Bytes cases[] = {gh::fixtures::blockContainer(kMembers, seven),
                          ByteWriter().strz("UnityArchive").i32(6).bytes, ByteWriter().strz("").bytes};
-  for (const Bytes& bytes : cases) EXPECT_TRUE(parse(bytes).MemoryAssetsFileList.empty());
+  for (const Bytes& bytes : cases) {
+    const BF bf = parse(bytes);
+    EXPECT_TRUE(bf.MemoryAssetsFileList.empty());
+    EXPECT_FALSE(bf.recognised);
+  }
+  EXPECT_TRUE(parse(gh::fixtures::rawContainer({})).recognised);
 }
 
 // Blocks of 10 and 20 stored bytes; a node across the boundary.
