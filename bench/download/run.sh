@@ -20,6 +20,15 @@ if [ ! -x "$driver" ]; then
   exit 1
 fi
 
+# The figures mean something only for an optimised build (a Debug build of
+# the host took some 70 % longer than a Release build).
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "build: $build (${build_type:-unknown type})"
+case "$build_type" in
+  Release | RelWithDebInfo | MinSizeRel) ;;
+  *) echo "run.sh: warning: not an optimised build; build with -DCMAKE_BUILD_TYPE=Release for real figures" >&2 ;;
+esac
+
 work=$(mktemp -d /tmp/gh-download-bench-XXXXXX)
 nginx_pid=
 cleanup() {
