@@ -88,11 +88,13 @@ TEST_F(WebDownloadPeer, SendsTheDesignedHeaders) {
   EXPECT_EQ(get.headers.count("authorization"), 0u);
 }
 
-// Progress shows the previous values while the probe runs (0 and 0 before
-// the first download), then the bytes on disk against the probed total.
+// Progress shows the previous download's values while the probe runs (0 and
+// 0 before the first download), then the bytes on disk against the probed
+// total.
 struct ProgressCase {
   const char* name;
   bool withLength;
+  int32_t previousSize;  // a download of this size comes first; 0: none
 };
 void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 
@@ -100,11 +102,16 @@ class WebDownloadProgress : public WebDownloadPeer, public ::testing::WithParamI
 
 TEST_P(WebDownloadProgress, ReportsProbeThenCopy) {
   const bool withLength = GetParam().withLength;
+  const int32_t previous = GetParam().previousSize;
   const std::string body = patternBytes(6000);
   const int32_t total = withLength ? 6000 : -1;
   Gate probe, halfway;
   RawHttpServer server([&](const Request& r) {
     std::vector<std::string> headers;
+    if (r.target == "/first") {
+      const std::string first = patternBytes(static_cast<size_t>(previous));
+      return RawHttpServer::answer(r, "200 OK", {lengthHeader(first.size())}, first);
+    }
     if (withLength) headers.push_back(lengthHeader(body.size()));
     if (r.method == "HEAD") {
       probe.wait();
@@ -118,11 +125,15 @@ TEST_P(WebDownloadProgress, ReportsProbeThenCopy) {
   OpenAtExit openProbe(probe), openHalfway(halfway);
 
   DownloadRunner runner;
+  if (previous > 0) {
+    ASSERT_TRUE(runner.start(server.url("/first"), dir_.file("first.bin"), false));
+    ASSERT_EQ(runner.finish().size, previous);
+  }
   ASSERT_TRUE(runner.start(server.url("/a.bin"), dir_.file("a.bin"), false));
   ASSERT_TRUE(runner.stepUntil([&] { return runner.progress().size() >= 3; }));
   for (const auto& [loaded, expected] : runner.progress()) {
-    EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(expected, 0);
+    EXPECT_EQ(loaded, previous);
+    EXPECT_EQ(expected, previous);
   }
   probe.open();
   const auto halfReported = [&] {
@@ -136,13 +147,14 @@ TEST_P(WebDownloadProgress, ReportsProbeThenCopy) {
   EXPECT_EQ(done.size, 6000);
   EXPECT_EQ(readFile(dir_.file("a.bin")), body);
   for (const auto& [loaded, expected] : runner.progress()) {
-    EXPECT_TRUE(expected == 0 || expected == total) << expected;
+    EXPECT_TRUE(expected == previous || expected == total) << expected;
     EXPECT_LE(loaded, 6000);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebDownloadProgress,
-                         ::testing::Values(ProgressCase{"WithLength", true}, ProgressCase{"WithoutLength", false}),
+                         ::testing::Values(ProgressCase{"WithLength", true, 0}, ProgressCase{"WithoutLength", false, 0},
+                                           ProgressCase{"AfterAnotherDownload", true, 1234}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Completed bodies whose size or encoding decides the result.
