@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "net/SocketConnector.h"
 #include "net/SocketMessages.h"
@@ -42,7 +44,9 @@ void invokeGuarded(const char* name, F&& call) noexcept {
 SocketManager::State::State()
     : bufRecv(gh::makeByteArray(RECV_BUFF_SIZE)),
       bufRecv2(gh::makeByteArray(RECV_SLOT_SIZE)),
-      bufSend(gh::makeByteArray(SEND_BUFF_SIZE)) {}
+      bufSend(gh::makeByteArray(SEND_BUFF_SIZE)) {
+  workerExited.set(true);
+}
 
 SocketManager::State& SocketManager::state() {
   // Never destroyed: the worker is not joined at exit and may still read it.
@@ -58,19 +62,27 @@ gh::Callback<void(int32_t)>& SocketManager::onRecv() { return state().onRecv; }
 
 void SocketManager::init() {
   State& s = state();
-  if (s.worker.joinable()) {
+  if (!s.workerExited.load()) {
     if (s.thread.load()) fail(msg::INIT_RUNNING);
-    s.worker.join();  // told to stop by destroy: it ends at its next pass
+    waitForWorkerExit(s);  // told to stop by destroy: it ends at its next pass
   }
   s.qSend.init(SEND_QUEUE_SLOTS, static_cast<int32_t>(s.bufSend->size()));
   s.qRecv.init(RECV_QUEUE_SLOTS, static_cast<int32_t>(s.bufRecv2->size()));
   s.thread.set(true);
   s.workerAlive.set(true);
-  s.worker = std::thread([] {
+  s.workerExited.set(false);
+  std::thread worker([] {
     onWorkerThread = true;
     raiseThreadPriority();
     threadRun();
+    state().workerExited.set(true);
   });
+  s.workerThread = worker.native_handle();
+  worker.detach();
+}
+
+void SocketManager::waitForWorkerExit(State& s) {
+  while (!s.workerExited.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SocketManager::threadRun() {
@@ -188,7 +200,7 @@ void SocketManager::closeSocket() {
 void SocketManager::reset() {
   State& s = state();
   destroy();
-  if (s.worker.joinable()) s.worker.join();
+  waitForWorkerExit(s);
   // Nobody else touches the socket now; a worker that failed may have left one.
   if (const int fd = s.socket.releasedFd(); fd >= 0 && s.socket.takeReleased(fd)) ::close(fd);
   if (const int fd = s.socket.liveFd(); fd >= 0 && s.socket.takeLive(fd)) gh::socket_net::shutdownAndClose(fd);

@@ -12,10 +12,11 @@
 // that is still running while the process exits reads valid memory.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "net/SocketHandOver.h"
 #include "net/SocketQueue.h"
@@ -45,9 +46,9 @@ class SocketManager {
 
   // -- Script operations (all on the main thread but threadRun) ----
 
-  // Creates the queues and starts the worker. A second call while the worker
-  // runs is an error; after `destroy` it waits for the old worker to end
-  // and starts a new one.
+  // Creates the queues and starts the worker, detached. A second call while
+  // the worker runs is an error; after `destroy` it waits for the old worker
+  // to end and starts a new one.
   static void init();
   static void setup(gh::ScriptTableRef recv);
   // `bufSend` itself: the script writes a frame into it, then calls `send`.
@@ -99,17 +100,26 @@ class SocketManager {
     std::string ip;
     int32_t port = 0;
     gh::SocketRequest request;  // isClosing, and whether `ip` is set
-    gh::SocketFlag thread;      // the worker runs while set
+    gh::SocketFlag thread;  // the worker runs while set
+    // Cleared by the worker when it stops using the socket word's hand-off;
+    // after it the main thread closes a released socket itself.
     gh::SocketFlag workerAlive;
-    std::thread worker;
+    // Set by the worker as its very last step (and while none was started).
+    // The worker is detached, like a background thread nobody waits for:
+    // init and reset wait for this flag instead of joining.
+    gh::SocketFlag workerExited;
+    // The running worker's handle, for tests and benchmarks (CPU clock,
+    // allocation counting); stale once it has exited.
+    pthread_t workerThread{};
     gh::ScriptTableRef recvTable;
   };
   static State& state();
 
-  // Tests: stops the worker and waits for it, closes the socket and brings
+  // Tests: stops the worker and waits for it to exit, closes the socket and brings
   // every field back to its first state (buffers keep their storage).
   static void reset();
 
  private:
   static void deliverFrames(State& s);
+  static void waitForWorkerExit(State& s);
 };

@@ -52,7 +52,7 @@ class SocketBadInputTest : public SocketManagerTest {
     SocketManagerTest::TearDown();
   }
 
-  static void watchWorkerAllocations() { WorkerAllocations::watch(state().worker.native_handle()); }
+  static void watchWorkerAllocations() { WorkerAllocations::watch(state().workerThread); }
 
   // Frames delivered so far must be the first of `bodies`, in order.
   void expectPrefixOf(const std::vector<Bytes>& bodies) {
