@@ -60,6 +60,19 @@ bool isRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+// A failing callback (a script error) ends this frame tick's report and goes
+// to the engine log; the download state is already consistent by then.
+template <class F>
+void invokeLogged(std::string_view which, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    gh::Log::exception(gh::http_text::callbackFailed(which, e.what()));
+  } catch (...) {
+    gh::Log::exception(gh::http_text::callbackFailed(which, "unknown error"));
+  }
+}
+
 }  // namespace
 
 // -- Destination file ----------------------------------------------------------
@@ -162,23 +175,6 @@ bool WebDownload::Download(const std::string& webPath, const std::string& savePa
   }
   return true;
 }
-
-namespace {
-
-// A failing callback (a script error) ends this frame tick's report and goes
-// to the engine log; the download state is already consistent by then.
-template <class F>
-void invokeLogged(std::string_view which, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    gh::Log::exception(gh::http_text::callbackFailed(which, e.what()));
-  } catch (...) {
-    gh::Log::exception(gh::http_text::callbackFailed(which, "unknown error"));
-  }
-}
-
-}  // namespace
 
 void WebDownload::Update() {
   Statics& s = statics();

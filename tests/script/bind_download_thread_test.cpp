@@ -5,6 +5,7 @@
 // a frame tick on the main thread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -141,11 +142,16 @@ TEST_F(DownloadBindTest, FailureReachesACallbackObjectWithItsSelfTable) {
   EXPECT_EQ(readFile(dir_.file("partial.bin")), "kept");
 }
 
+// The result waits for a frame tick and blocks Download until then; the
+// completion itself may start the next download.
 TEST_F(DownloadBindTest, ResultWaitsForAFrameTickAndBlocksTheNextDownload) {
   gh::LogCapture capture;
   run(R"(
     url = base .. '/files/a.bin'
-    ok1 = d:Download(url, dir .. '/a.bin', function(err, size) done = size end, nil, false)
+    ok1 = d:Download(url, dir .. '/a.bin', function(err, size)
+      done = size
+      ok3 = d:Download(url, dir .. '/c.bin', function(e, s) done2 = s end, nil, true)
+    end, nil, false)
   )");
   EXPECT_EQ(global("ok1"), "true");
   ASSERT_TRUE(waitFor([] { return state() == WebDownload::STATE_COMPLETE; }));
@@ -155,11 +161,11 @@ TEST_F(DownloadBindTest, ResultWaitsForAFrameTickAndBlocksTheNextDownload) {
   EXPECT_EQ(global("done"), "nil");
   step();
   EXPECT_EQ(global("done"), std::to_string(kFileSize));
-  run("ok3 = d:Download(url, dir .. '/c.bin', nil, nil, true)");
   EXPECT_EQ(global("ok3"), "true");
-  ASSERT_TRUE(waitFor([] { return state() == WebDownload::STATE_COMPLETE; }));
-  step();
+  ASSERT_TRUE(stepUntil("done2 ~= nil"));
+  EXPECT_EQ(global("done2"), std::to_string(kFileSize));
   EXPECT_EQ(readFile(dir_.file("c.bin")), patternBytes(kFileSize));
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("b.bin")));
 }
 
 TEST_F(DownloadBindTest, BadArgumentsAndADestroyedComponentAreScriptErrors) {
