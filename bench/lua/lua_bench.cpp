@@ -242,7 +242,9 @@ void BM_RequirePlainPackagePath(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   lua_getglobal(L, "package");
-  const std::string path = (fixture().unpackedDir() / "src/Lua/?.lua").string();
+  // The boot's search list, as a package.path.
+  const std::string dir = fixture().unpackedDir().string();
+  const std::string path = dir + "/?;" + dir + "/src/Lua/?.lua;" + dir + "/src/ToLua/Lua/?.lua";
   lua_pushstring(L, path.c_str());
   lua_setfield(L, -2, "path");
   lua_pop(L, 1);
