@@ -209,6 +209,40 @@ TEST_F(EngineBindTest, DebugWritesTheEngineLog) {
             std::string::npos);
 }
 
+// Every engine operation given each kind of wrong value: a script error with
+// a message, never a crash, and the state goes on.
+TEST_F(EngineBindTest, WrongValuesAtEveryOperationAreScriptErrors) {
+  run(R"(
+    local o = GameObject.New('target')
+    local p = o:AddComponent(typeof(Test.Probe))
+    local values = { false, 1.5, -1, 'text', {}, print, ByteArray.New(1), Vector2.New(), Plain.New(),
+                     int64.new(5), System.Action(nil), GameObject, typeof(Plain) }
+    local calls = {
+      GameObject.New, GameObject.Find, GameObject.Destroy, typeof, Debug.Log, Debug.LogWarning, Debug.LogError,
+      function(v) return o:AddComponent(v) end, function(v) return o:GetComponent(v) end,
+      function(v) o.name = v end, function(v) p.enabled = v end, function(v) return o:Equals(v) end,
+      function(v) return o.AddComponent(v, typeof(Test.Probe)) end, function(v) return p.gameObject.name .. v end,
+      Vector3.New, function(v) return Vector3.Dot(v, v) end, function(v) return Vector3.New() + v end,
+      function(v) return Vector2.Lerp(Vector2.New(), v, v) end, function(v) return v * Vector3.one end,
+      function(v) Application.persistentDataPath = v end, function(v) return Time[v] end,
+    }
+    failures, oddities = 0, 0
+    for _, call in ipairs(calls) do
+      for _, v in ipairs(values) do
+        local ok, e = pcall(call, v)
+        if not ok then
+          failures = failures + 1
+          if type(e) ~= 'string' or #e == 0 then oddities = oddities + 1 end
+        end
+      end
+    end
+    alive = o.name .. p.value
+  )");
+  EXPECT_GT(std::stoi(global("failures")), 200) << global("failures");
+  EXPECT_EQ(global("oddities"), "0");
+  EXPECT_EQ(global("alive"), "text5");  // a string is a name
+}
+
 // Scripts that run outside a player (no engine) get errors, not crashes.
 class NoEngineBindTest : public gh::script::testing::ScriptBindTest {};
 
