@@ -1,10 +1,13 @@
 // The words through which the main thread and the socket worker hand over
 // state: the report step, the close/connect request, the run flag and the
-// socket itself. Each is one lock-free atomic with its orders spelled out.
+// socket itself, each one lock-free atomic with its orders spelled out; and
+// the host to connect to, under one short lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace gh {
 
@@ -50,6 +53,46 @@ class SocketRequest {
  private:
   static_assert(std::atomic<uint32_t>::is_always_lock_free);
   std::atomic<uint32_t> value_{0};
+};
+
+// `ip` and `port`: written by `connect`, taken by the worker. One short lock
+// covers the pair and the CONNECT bit, so that a second `connect` before the
+// worker took the first simply replaces it, and the worker takes exactly the
+// host whose CONNECT bit it clears.
+class SocketTarget {
+ public:
+  SocketTarget() = default;
+  SocketTarget(const SocketTarget&) = delete;
+  SocketTarget& operator=(const SocketTarget&) = delete;
+
+  // Main thread: stores the host and publishes it with the close request.
+  void offer(const std::string& host, int32_t port, SocketRequest& request) {
+    std::lock_guard lock(mutex_);
+    ip_ = host;
+    port_ = port;
+    request.publish(SocketRequest::CLOSE | SocketRequest::CONNECT);
+  }
+  // Worker, without a socket: takes the offered host, if any, and clears
+  // both bits (a close request is met, there is no socket).
+  bool take(std::string& host, int32_t& port, SocketRequest& request) {
+    std::lock_guard lock(mutex_);
+    if (!(request.load() & SocketRequest::CONNECT)) return false;
+    host = std::move(ip_);
+    ip_.clear();
+    port = port_;
+    request.clear(SocketRequest::CLOSE | SocketRequest::CONNECT);
+    return true;
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    ip_.clear();
+    port_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string ip_;
+  int32_t port_ = 0;
 };
 
 // A flag one thread raises and the other watches: `thread` (the worker runs

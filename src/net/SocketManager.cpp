@@ -114,14 +114,7 @@ void SocketManager::connect(const std::string& ipT, int32_t portT) {
     s.request.publish(gh::SocketRequest::CLOSE);
     fail(msg::connectWhileBusy(step));
   }
-  // The worker may be copying the pending host right now: it must not change.
-  if (s.request.load() & gh::SocketRequest::CONNECT) {
-    s.request.publish(gh::SocketRequest::CLOSE);
-    fail(msg::connectPending(s.ip, s.port));
-  }
-  s.ip = ipT;
-  s.port = portT;
-  s.request.publish(gh::SocketRequest::CLOSE | gh::SocketRequest::CONNECT);
+  s.target.offer(ipT, portT, s.request);
   Log::log(msg::connectBegin(ipT, portT));
 }
 
@@ -213,8 +206,7 @@ void SocketManager::reset() {
   s.onDisconnect = {};
   s.onRecv = {};
   s.step.publish(STEP_NONE);
-  s.ip.clear();
-  s.port = 0;
+  s.target.reset();
   s.request.reset();
   s.workerAlive.set(false);
   s.recvTable.reset();

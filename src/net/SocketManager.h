@@ -57,8 +57,9 @@ class SocketManager {
   // std::runtime_error when the queue is full or the length is outside
   // 2..257. Does nothing without a socket.
   static void send(int32_t bufSendLen);
-  // Asks the worker to connect; throws std::runtime_error while a
-  // connection is up or a report is pending (the close request stands).
+  // Asks the worker to connect (replacing a host it has not taken yet);
+  // throws std::runtime_error while a connection is up or a report is
+  // pending (the close request stands).
   static void connect(const std::string& ipT, int32_t portT);
   // The worker closes the socket at its next pass; no disconnect is reported.
   static void close();
@@ -95,10 +96,7 @@ class SocketManager {
     gh::Callback<void(int32_t)> onRecv;
     gh::SocketHandle socket;
     gh::SocketStep step;
-    // Written by `connect` before `request` publishes CONNECT, read by the
-    // worker before it clears the bit.
-    std::string ip;
-    int32_t port = 0;
+    gh::SocketTarget target;    // ip and port
     gh::SocketRequest request;  // isClosing, and whether `ip` is set
     gh::SocketFlag thread;  // the worker runs while set
     // Cleared by the worker when it stops using the socket word's hand-off;

@@ -54,10 +54,6 @@ inline std::string connectWhileBusy(int32_t step) {
   return "SocketManager.connect: a connection is up or not yet reported (step " + std::to_string(step) +
          "); the current socket will be closed";
 }
-inline std::string connectPending(std::string_view host, int32_t port) {
-  return "SocketManager.connect: a connect to " + std::string(host) + " " + std::to_string(port) +
-         " is still pending";
-}
 inline constexpr const char* SEND_QUEUE_FULL = "SocketManager.send: the send queue is full (63 frames waiting)";
 inline std::string sendBadLength(int32_t length) {
   return "SocketManager.send: frame length " + std::to_string(length) + " is outside 2..257";

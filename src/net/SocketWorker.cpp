@@ -83,15 +83,10 @@ void SocketWorker::pass() {
 
   const uint32_t request = s_.request.load();
   if (request & SocketRequest::CLOSE) closeOwn();
-  const bool takeHost = fd_ < 0 && (request & SocketRequest::CONNECT);
   std::string host;
   int32_t port = 0;
-  if (takeHost) {
-    host = s_.ip;
-    port = s_.port;
-  }
-  const uint32_t handled = request & (takeHost ? SocketRequest::CLOSE | SocketRequest::CONNECT : SocketRequest::CLOSE);
-  if (handled != 0) s_.request.clear(handled);
+  const bool takeHost = fd_ < 0 && s_.target.take(host, port, s_.request);
+  if (!takeHost && (request & SocketRequest::CLOSE)) s_.request.clear(SocketRequest::CLOSE);
 
   if (fd_ >= 0) {
     if (!usable()) return;

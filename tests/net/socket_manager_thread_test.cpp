@@ -54,16 +54,23 @@ TEST_F(SocketManagerTest, FailedConnectsAreReportedAsDisconnects) {
   EXPECT_EQ(connects_, 0);
 }
 
-TEST_F(SocketManagerTest, ConnectBeforeInitIsCarriedOutAndASecondOneIsRefused) {
+TEST_F(SocketManagerTest, ConnectBeforeInitIsCarriedOutAndASecondOneReplacesIt) {
+  uint16_t closedPort = 0;
+  {
+    TestPeer gone;
+    closedPort = gone.port();
+  }
   SocketManager::reset();  // as at start-up: the scripts run before init
   SocketManager::onConnect() = [this] { ++connects_; };
+  SocketManager::onDisconnect() = [this] { ++disconnects_; };
   SocketManager::connect("127.0.0.1", peer_->port());
-  EXPECT_THAT([] { SocketManager::connect("127.0.0.1", 1); },
-              ThrowsMessage<std::runtime_error>(HasSubstr("is still pending")));
+  SocketManager::connect("127.0.0.1", closedPort);  // not taken yet: the worker goes here instead
   SocketManager::init();
-  ASSERT_TRUE(peer_->waitAccepted());
-  ASSERT_TRUE(pump([&] { return connects_ == 1; }));
-  EXPECT_FALSE(log_.contains("connect begin 127.0.0.1 1"));
+  ASSERT_TRUE(pump([&] { return disconnects_ == 1; }));
+  EXPECT_TRUE(log_.contains(gh::LogType::Log, "SocketManager connect fail 127.0.0.1 " + portText(closedPort)));
+  EXPECT_EQ(peer_->acceptedCount(), 0) << "the replaced host was connected";
+  EXPECT_EQ(connects_, 0);
+  connectToPeer();
 }
 
 TEST_F(SocketManagerTest, ConnectWhileConnectedRaisesAndClosesWithoutReport) {
