@@ -147,9 +147,18 @@ class Player {
       engine.shutdown();
     }
     // The boot's quit told the socket worker to stop; it ends at its next
-    // pass. The download thread ends after its current download. Waiting for
-    // both lets the process end with no thread of ours still running.
+    // pass, and waiting for it lets the process end with no thread of ours
+    // running. So does an idle download thread. One still downloading is not
+    // waited for (that could take as long as the download): the process ends
+    // at once instead, without the libraries' exit-time clean-up, which would
+    // pull curl's and OpenSSL's state from under the running thread.
     SocketManager::reset();
+    if (WebDownload::statics().state.load() == WebDownload::STATE_LOADING) {
+      gh::Log::log("leaving the running download unfinished");
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::quick_exit(status);
+    }
     WebDownload::reset();
     gh::lua::LuaHost::closeMain();
     gh::android::Activity::setCurrent(nullptr);

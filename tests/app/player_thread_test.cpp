@@ -12,6 +12,7 @@
 #include "app/ChildProcess.h"
 #include "net/EchoServer.h"
 #include "net/http/NginxServer.h"
+#include "net/http/RawHttpServer.h"
 #include "package/ZipFixture.h"
 
 namespace {
@@ -88,6 +89,19 @@ TEST(Player, DemoTalksToTheEchoServerAndDownloads) {
   EXPECT_TRUE(contains(run.output, "demo: downloaded " + nginx.url("/served.txt"))) << run.output;
   EXPECT_TRUE(contains(run.output, "(28 bytes)")) << run.output;
   EXPECT_EQ(gh::test::readFileText(dir / "gamehost-demo-download"), "payload of the demo download");
+}
+
+TEST(Player, RunEndingDuringADownloadLeavesItUnfinished) {
+  gh::test::RawHttpServer silent([](const gh::test::RawHttpServer::Request&) {
+    gh::test::RawHttpServer::Reply reply;
+    reply.neverAnswer = true;
+    return reply;
+  });
+  TempDir dir;
+  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0", "--seconds", "1"},
+                         {"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL=" + silent.url("/never"), "TMPDIR=" + dir.path().string()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "[Info] leaving the running download unfinished")) << run.output;
 }
 
 TEST(Player, DemoRunsInPlaceWithoutUnpacking) {
