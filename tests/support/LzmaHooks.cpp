@@ -20,6 +20,10 @@ Bytes decodeRaw(const uint8_t* properties, const uint8_t* data, size_t size, uin
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, properties, kPropertyBytes) != LZMA_OK)
     throw std::runtime_error("LZMA: invalid property bytes");
+  // No match reaches further back than the output is long: a window beyond
+  // the limit is never used, and a hostile header could ask for 4 GiB.
+  auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+  options->dict_size = static_cast<uint32_t>(std::clamp<uint64_t>(limit, LZMA_DICT_SIZE_MIN, std::max<uint32_t>(options->dict_size, LZMA_DICT_SIZE_MIN)));
   lzma_stream stream = LZMA_STREAM_INIT;
   const lzma_ret init = lzma_raw_decoder(&stream, filters);
   free(filters[0].options);
