@@ -174,6 +174,21 @@ TEST_F(BFTest, StoredBlocksAreConcatenatedAndNodesMayCrossThem) {
   EXPECT_EQ(contents(*bf.MemoryAssetsFileList[0].memStream), Bytes(data.begin() + 5, data.begin() + 25));
 }
 
+// Only the low 6 bits name the table's compression: 0x43 is LZ4 right after
+// the header, whatever the 0x40 bit says.
+TEST_F(BFTest, TableFlags0x43MeanLz4RightAfterTheHeader) {
+  BlockLayout layout;
+  layout.tableCompression = Compression::Lz4HC;
+  ByteWriter w;
+  w.bytes = gh::fixtures::blockContainer(kMembers, layout);
+  const size_t flagsAt = std::string("UnityFS").size() + 1 + 4 + layout.versionPlayer.size() + 1 +
+                         layout.versionEngine.size() + 1 + 8 + 4 + 4;
+  w.patchU32(flagsAt, 0x43);
+  const BF bf = parse(w.bytes);
+  ASSERT_EQ(bf.MemoryAssetsFileList.size(), kMembers.size());
+  EXPECT_EQ(contents(*bf.MemoryAssetsFileList[1].memStream), kMembers[1].data);
+}
+
 TEST_F(BFTest, ShortLz4OutputLeavesTheRestZero) {
   const Bytes data = pattern(10, 8);
   const Bytes stored = gh::fixtures::lz4Block(data);
