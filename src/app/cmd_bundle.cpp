@@ -60,7 +60,8 @@ void setup(CLI::App& app, int& exitCode) {
   bundle->add_option("FILE", options->file, "Bundle file (a \".lz4\" name is unwrapped first)")->required();
   bundle->add_flag("--json", options->json, "Print one JSON document instead of the summary");
   bundle->add_option("--extract", options->extractDir,
-                     "Write the members, and each texture's pixels as .raw (and .png), under DIR");
+                     "Write the members, and each texture's pixels as .raw (and .png), under DIR")
+      ->type_name("DIR");
   bundle->callback([options, &exitCode] { exitCode = run(*options); });
 }
 
