@@ -8,7 +8,7 @@
 
 #include "boot/FileUtils.h"
 #include "platform/Log.h"
-#include "platform/android/Android.h"
+#include "platform/android/JavaClass.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ constexpr const char* kInstallerPackage = "com.android.packageinstaller";
 constexpr const char* kInstallerActivity = "com.android.packageinstaller.PackageInstallerActivity";
 constexpr const char* kInstallOk = "Install New Apk Ok";
 constexpr const char* kInstallError = "Error Install APK:";
-constexpr const char* kNoActivity = "no current activity (the host is not running inside a player)";
+// The engine's Android player class, which holds the current activity.
+constexpr const char* kPlayerClass = "com.unity3d.player.UnityPlayer";
 
 }  // namespace
 
@@ -40,24 +41,35 @@ std::optional<std::string> Util::file2str(const std::string& filename) {
 }
 
 std::string Util::installAPK(const std::string& path, bool bReTry) {
-  using gh::android::Intent;
+  using gh::android::JavaClass;
+  using gh::android::JavaObject;
+  std::string message;
+  std::string stackTrace;
   try {
-    Intent intent(Intent::ACTION_VIEW);
-    intent.setDataAndType(gh::android::Uri::fromFile(path), kApkMimeType);
+    const JavaClass intentClass("android.content.Intent");
+    const std::string actionView = intentClass.getStatic<std::string>("ACTION_VIEW");
+    const int32_t newTask = intentClass.getStatic<int32_t>("FLAG_ACTIVITY_NEW_TASK");
+    const JavaObject intent = intentClass.newObject(actionView);
+    const JavaObject file = JavaClass("java.io.File").newObject(path);
+    const JavaObject uri = JavaClass("android.net.Uri").callStatic<JavaObject>("fromFile", file);
+    intent.call<JavaObject>("setDataAndType", uri, kApkMimeType);
     if (!bReTry) {
-      intent.addFlags(Intent::FLAG_ACTIVITY_NEW_TASK);
-      intent.setClassName(kInstallerPackage, kInstallerActivity);
+      intent.call<JavaObject>("addFlags", newTask);
+      intent.call<JavaObject>("setClassName", kInstallerPackage, kInstallerActivity);
     }
-    gh::android::Activity* activity = gh::android::Activity::current();
-    if (!activity) throw std::runtime_error(kNoActivity);
-    activity->startActivity(intent);
+    const JavaObject activity = JavaClass(kPlayerClass).getStatic<JavaObject>("currentActivity");
+    activity.call("startActivity", intent);
     gh::Log::log(kInstallOk);
     return "";
+  } catch (const gh::android::JavaException& e) {
+    message = e.what();
+    stackTrace = e.stackTrace();
   } catch (const std::exception& e) {
-    // The stand-in's failures carry no Java stack trace; the part after
-    // " -- " stays empty.
-    std::string text = std::string(kInstallError) + e.what() + " -- " + "  bRetry=" + (bReTry ? "True" : "False");
-    gh::Log::error(text);
-    return text;
+    // Not a Java failure (memory, say): no Java stack to show.
+    message = e.what();
   }
+  std::string text =
+      std::string(kInstallError) + message + " -- " + stackTrace + "  bRetry=" + (bReTry ? "True" : "False");
+  gh::Log::error(text);
+  return text;
 }

@@ -14,7 +14,8 @@ class Util {
   // while reading an opened file is thrown.
   static std::optional<std::string> file2str(const std::string& filename);
   // "" when the installer was started, else the error text (also logged as
-  // an error). The first attempt (bReTry false) addresses the system's
-  // package installer directly; a retry lets the system choose.
+  // an error) with the Java exception and its stack. The first attempt
+  // (bReTry false) addresses the system's package installer directly; a
+  // retry lets the system choose. Goes through the by-name Java interface.
   static std::string installAPK(const std::string& path, bool bReTry);
 };

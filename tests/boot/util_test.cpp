@@ -81,17 +81,26 @@ TEST_F(UtilTest, InstallApkFailuresBecomeTheReturnedText) {
   gh::LogCapture log;
   Activity activity("/data/app/game.apk");
   Activity::setCurrent(&activity);
-  activity.failNextStart("No Activity found to handle Intent");
+  // A newer system refuses file URIs: the Java exception and its stack make the text.
+  activity.failNextStart(gh::android::JavaException(
+      "android.os.FileUriExposedException", "file:///data/dl/new.apk exposed beyond app through Intent.getData()",
+      {"android.os.StrictMode.onFileUriExposed(StrictMode.java)",
+       "android.app.Activity.startActivity(Activity.java)"}));
   const std::string first = Util::installAPK("/data/dl/new.apk", false);
-  EXPECT_EQ(first.rfind("Error Install APK:No Activity found to handle Intent -- ", 0), 0u) << first;
-  EXPECT_TRUE(first.ends_with("  bRetry=False")) << first;
+  EXPECT_EQ(first,
+            "Error Install APK:android.os.FileUriExposedException: file:///data/dl/new.apk exposed beyond app "
+            "through Intent.getData() -- \tat android.os.StrictMode.onFileUriExposed(StrictMode.java)\n"
+            "\tat android.app.Activity.startActivity(Activity.java)  bRetry=False");
   EXPECT_TRUE(log.contains(gh::LogType::Error, first));
   EXPECT_FALSE(log.contains("Install New Apk Ok"));
 
+  // No activity: the player's currentActivity is null.
   Activity::setCurrent(nullptr);
   const std::string retry = Util::installAPK("/data/dl/new.apk", true);
-  EXPECT_EQ(retry.rfind("Error Install APK:", 0), 0u) << retry;
-  EXPECT_NE(retry.find("no current activity"), std::string::npos) << retry;
-  EXPECT_TRUE(retry.ends_with("  bRetry=True")) << retry;
+  EXPECT_EQ(retry,
+            "Error Install APK:java.lang.NullPointerException: Attempt to invoke virtual method "
+            "'void startActivity(android.content.Intent)' on a null object reference -- "
+            "\tat java.lang.reflect.Method.invoke(Native Method)  bRetry=True");
+  EXPECT_TRUE(log.contains(gh::LogType::Error, retry));
   EXPECT_TRUE(activity.startedIntents().empty());
 }

@@ -71,9 +71,10 @@ TEST_F(PlatformBindTest, MissingInstallerFailsTheFirstFormWithTheErrorText) {
     if first ~= '' then second = Util.installAPK('/data/dl/new.apk', true) end
   )");
   const std::string first =
-      "Error Install APK:Unable to find explicit activity class "
+      "Error Install APK:android.content.ActivityNotFoundException: Unable to find explicit activity class "
       "{com.android.packageinstaller/com.android.packageinstaller.PackageInstallerActivity}; "
-      "have you declared this activity in your AndroidManifest.xml? --   bRetry=False";
+      "have you declared this activity in your AndroidManifest.xml? -- "
+      "\tat android.app.Activity.startActivity(Activity.java)  bRetry=False";
   EXPECT_EQ(global("first"), first);
   EXPECT_EQ(global("second"), "");
   EXPECT_TRUE(log.contains(gh::LogType::Error, first));
@@ -84,8 +85,10 @@ TEST_F(PlatformBindTest, MissingInstallerFailsTheFirstFormWithTheErrorText) {
   activity.deviceActivities.clear();
   run("third = Util.installAPK('/data/dl/new.apk', true)");
   EXPECT_EQ(global("third"),
-            "Error Install APK:No Activity found to handle Intent { act=android.intent.action.VIEW "
-            "dat=file:///data/dl/new.apk typ=application/vnd.android.package-archive } --   bRetry=True");
+            "Error Install APK:android.content.ActivityNotFoundException: No Activity found to handle "
+            "Intent { act=android.intent.action.VIEW dat=file:///data/dl/new.apk "
+            "typ=application/vnd.android.package-archive } -- "
+            "\tat android.app.Activity.startActivity(Activity.java)  bRetry=True");
   EXPECT_EQ(activity.startedIntents().size(), 1u);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 #include "platform/Log.h"
 
@@ -13,6 +12,11 @@ Activity* currentActivity = nullptr;
 constexpr const char* kInstallerPackage = "com.android.packageinstaller";
 constexpr const char* kInstallerClass = "com.android.packageinstaller.PackageInstallerActivity";
 constexpr const char* kPackageArchiveType = "application/vnd.android.package-archive";
+
+JavaException activityNotFound(const std::string& detail) {
+  return JavaException("android.content.ActivityNotFoundException", detail,
+                       {"android.app.Activity.startActivity(Activity.java)"});
+}
 }  // namespace
 
 Uri Uri::fromFile(const std::string& path) { return Uri{"file://" + path}; }
@@ -49,10 +53,10 @@ Activity* Activity::current() { return currentActivity; }
 void Activity::setCurrent(Activity* activity) { currentActivity = activity; }
 
 void Activity::startActivity(const Intent& intent) {
-  if (!failure_.empty()) {
-    std::string message = std::move(failure_);
-    failure_.clear();
-    throw std::runtime_error(message);
+  if (failure_) {
+    JavaException failure = std::move(*failure_);
+    failure_.reset();
+    throw failure;
   }
   const bool explicitComponent = !intent.componentClass.empty();
   const bool found = std::any_of(deviceActivities.begin(), deviceActivities.end(), [&](const DeviceActivity& a) {
@@ -60,9 +64,9 @@ void Activity::startActivity(const Intent& intent) {
     return a.action == intent.action && a.type == intent.type;
   });
   if (!found && explicitComponent)
-    throw std::runtime_error("Unable to find explicit activity class {" + intent.componentPackage + "/" +
-                             intent.componentClass + "}; have you declared this activity in your AndroidManifest.xml?");
-  if (!found) throw std::runtime_error("No Activity found to handle " + intent.describe());
+    throw activityNotFound("Unable to find explicit activity class {" + intent.componentPackage + "/" +
+                           intent.componentClass + "}; have you declared this activity in your AndroidManifest.xml?");
+  if (!found) throw activityNotFound("No Activity found to handle " + intent.describe());
   started_.push_back(intent);
   Log::log("startActivity " + intent.describe());
 }

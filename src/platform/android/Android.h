@@ -1,15 +1,19 @@
 // The Android stand-in: the current activity, its package path and intents.
 //
 // On the phone these are reached through the Android runtime's Java
-// interface; here the activity is a plain object whose package resource path
-// is the package file the player runs. `startActivity` resolves an intent
-// against the activities the stand-in device has (the system's package
-// installer unless a test says otherwise), fails as the system does when
-// none answers, and records and logs every intent it starts.
+// interface (JavaClass.h reaches them by name); here the activity is a
+// plain object whose package resource path is the package file the player
+// runs. `startActivity` resolves an intent against the activities the
+// stand-in device has (the system's package installer unless a test says
+// otherwise), fails as the system does when none answers, and records and
+// logs every intent it starts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/android/JavaException.h"
 
 namespace gh::android {
 
@@ -64,12 +68,12 @@ class Activity {
 
   // Starts the activity the intent names, or for an implicit intent the
   // first device activity of its action and type; records the intent and
-  // logs "startActivity " + its description. Throws std::runtime_error with
-  // the system's text when no activity answers (nothing is recorded then),
-  // or once with the text given to failNextStart.
+  // logs "startActivity " + its description. Throws the system's
+  // android.content.ActivityNotFoundException when no activity answers
+  // (nothing is recorded then), or once the exception given to failNextStart.
   void startActivity(const Intent& intent);
   const std::vector<Intent>& startedIntents() const { return started_; }
-  void failNextStart(std::string message) { failure_ = std::move(message); }
+  void failNextStart(JavaException failure) { failure_ = std::move(failure); }
 
   // The activities intents can reach; the package installer at first.
   std::vector<DeviceActivity> deviceActivities{DeviceActivity::packageInstaller()};
@@ -77,7 +81,7 @@ class Activity {
  private:
   std::string packageResourcePath_;
   std::vector<Intent> started_;
-  std::string failure_;
+  std::optional<JavaException> failure_;
 };
 
 }  // namespace gh::android
