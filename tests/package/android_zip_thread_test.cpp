@@ -1,11 +1,13 @@
 // AndroidZip.unzip: requests handed to the package reader thread and their
 // results delivered by the component's frame tick on the main thread.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,31 @@ struct Result {
   int32_t stateDuringCallback = -1;
 };
 
+// The gate of the test reader library (gated_reader.cpp), which the fixture
+// reads the package through: while it is held, the package reader thread
+// waits inside its request.
+class ReaderGate {
+ public:
+  ReaderGate() : handle_(dlopen(GH_GATED_READER, RTLD_NOW | RTLD_LOCAL)) {
+    if (!handle_) throw std::runtime_error(std::string("cannot load the gated reader: ") + dlerror());
+    hold_ = function("gh_gate_hold");
+    release_ = function("gh_gate_release");
+  }
+  void hold() const { hold_(); }
+  void release() const { release_(); }
+
+ private:
+  using Call = void (*)();
+  Call function(const char* name) const {
+    auto address = reinterpret_cast<Call>(dlsym(handle_, name));
+    if (!address) throw std::runtime_error(std::string("the gated reader has no ") + name);
+    return address;
+  }
+  void* handle_;
+  Call hold_ = nullptr;
+  Call release_ = nullptr;
+};
+
 std::string text(MemoryRegionStream& s) {
   std::string out(static_cast<size_t>(s.Length()), '\0');
   s.setPosition(0);
@@ -45,10 +72,12 @@ class AndroidZipThreadTest : public ::testing::Test {
                        {{"assets/cfg", "1.0.7"}, {"assets/empty", ""}, {"assets/big.bin", big}});
     activity = std::make_unique<gh::android::Activity>(dir / "game.apk");
     gh::android::Activity::setCurrent(activity.get());
+    gh::PackageReader::setLibraryName(GH_GATED_READER);
     AndroidZip::init(false);
     zip = engine.createObject("AndroidZip").AddComponent<AndroidZip>();
   }
   void TearDown() override {
+    gate.release();
     AndroidZip::statics().reset();
     gh::PackageReader::reset();
     gh::android::Activity::setCurrent(nullptr);
@@ -72,6 +101,19 @@ class AndroidZipThreadTest : public ::testing::Test {
     return true;
   }
 
+  // Waits for the reader thread to publish `state`, for at most ten seconds,
+  // without frame ticks: a tick would deliver a finished result and move the
+  // state on to STATE_NONE before it is seen.
+  static bool waitForState(int32_t state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AndroidZip::statics().state.load() != state) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  ReaderGate gate;
   TempDir dir;
   std::string big;
   std::unique_ptr<gh::android::Activity> activity;
@@ -81,6 +123,7 @@ class AndroidZipThreadTest : public ::testing::Test {
 
 TEST_F(AndroidZipThreadTest, ReadIsDeliveredOnTheMainThreadWithTheStateBackAtNone) {
   std::optional<Result> first, second;
+  gate.hold();
   zip->unzip("cfg", false, "", [&](std::string path, std::string error, std::shared_ptr<MemoryRegionStream> data) {
     recordInto(first)(path, error, data);
     // The state is idle again, so the callback may issue the next request.
@@ -88,6 +131,7 @@ TEST_F(AndroidZipThreadTest, ReadIsDeliveredOnTheMainThreadWithTheStateBackAtNon
   });
   EXPECT_EQ(AndroidZip::statics().state.load(), AndroidZip::STATE_READ_BUFF);
   EXPECT_FALSE(first);
+  gate.release();
   ASSERT_TRUE(stepUntil([&] { return second.has_value(); }));
 
   EXPECT_EQ(first->path, "cfg");
@@ -118,8 +162,10 @@ TEST_F(AndroidZipThreadTest, SaveWritesTheEntryCreatingDirectoriesAndReplacingOl
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     std::optional<Result> result;
+    gate.hold();
     zip->unzip(c.entry, true, c.target, recordInto(result));
     EXPECT_EQ(AndroidZip::statics().state.load(), AndroidZip::STATE_UNZIP);
+    gate.release();
     ASSERT_TRUE(stepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->path, c.entry);
     EXPECT_EQ(result->error, "");
@@ -165,6 +211,7 @@ TEST_F(AndroidZipThreadTest, FailuresEndInErrorAndTheThreadGoesOn) {
 TEST_F(AndroidZipThreadTest, RequestWhilePendingIsRefusedWithThePendingPath) {
   gh::LogCapture log;
   std::optional<Result> first, refused, refusedSave;
+  gate.hold();
   zip->unzip("big.bin", false, "", recordInto(first));
   zip->unzip("cfg", false, "", recordInto(refused));
   ASSERT_TRUE(refused);  // at once, not on a frame tick
@@ -172,8 +219,9 @@ TEST_F(AndroidZipThreadTest, RequestWhilePendingIsRefusedWithThePendingPath) {
   EXPECT_EQ(refused->error, "state error");
   EXPECT_EQ(refused->data, nullptr);
   EXPECT_TRUE(log.contains(gh::LogType::Log, "[AndroidZip] unzip state error:1"));
+  gate.release();
 
-  ASSERT_TRUE(stepUntil([] { return AndroidZip::statics().state.load() == AndroidZip::STATE_READ_BUFF_OK; }));
+  ASSERT_TRUE(waitForState(AndroidZip::STATE_READ_BUFF_OK));
   // Finished but not yet delivered is still busy.
   zip->unzip("cfg", true, dir / "x", recordInto(refusedSave));
   ASSERT_TRUE(refusedSave);
