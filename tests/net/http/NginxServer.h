@@ -8,12 +8,14 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,12 +65,19 @@ class NginxServer {
   // Writes a file under the served root ("files/a.bin").
   void put(const std::string& relative, const std::string& bytes) const { writeFile(root() + "/" + relative, bytes); }
 
-  // One line per request:
+  // One line per request answered so far:
   // "METHOD URI PROTOCOL range=[...] ae=[...] status=N ce=[content encoding]".
+  // A client holds the whole response a moment before nginx writes its line,
+  // so this first makes a request of its own and reads it to the end. nginx
+  // logs a request before it closes the connection and serves requests one at
+  // a time on one thread, so by then every request answered earlier is in the
+  // log. The marker's own lines are left out.
   std::vector<std::string> accessLog() const {
+    awaitLog();
     std::vector<std::string> lines;
     std::ifstream in(dir_.file("access.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      if (!line.starts_with(std::string("GET ") + kLogMark + " ")) lines.push_back(line);
     return lines;
   }
 
@@ -80,6 +89,29 @@ class NginxServer {
   }
 
  private:
+  static constexpr const char* kLogMark = "/log-mark";
+
+  // One HTTP/1.0 request for kLogMark on the plain port, read until nginx
+  // closes the connection.
+  void awaitLog() const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("NginxServer: socket failed");
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const sockaddr_in address = loopback(port_);
+    const std::string request = std::string("GET ") + kLogMark + " HTTP/1.0\r\n\r\n";
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+              ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    char buffer[512];
+    ssize_t got = 0;
+    while (ok && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    ::close(fd);
+    if (!ok || got < 0) throw std::runtime_error("NginxServer: the log marker request on port " +
+                                                 std::to_string(port_) + " failed");
+  }
+
   void writeConfig() const {
     const std::string prefix = dir_.path().string();
     std::ostringstream c;
@@ -102,6 +134,7 @@ class NginxServer {
       << "    listen 127.0.0.1:" << port_ << ";\n"
       << "    location /gz/ { gzip on; gzip_types text/plain; gzip_min_length 1; gzip_http_version 1.0; }\n"
       << "    location /norange/ { max_ranges 0; }\n"
+      << "    location = " << kLogMark << " { return 204; }\n"
       << extra_ << "\n"
       << "  }\n";
     if (tls_)
