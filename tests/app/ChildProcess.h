@@ -24,12 +24,13 @@ struct ChildResult {
 };
 
 // Runs GH_GAMEHOST_BIN with `args` and the extra `env` ("NAME=value").
-// `onOutput` sees the output so far after every read; returning true kills
-// the child at once (SIGKILL). A child still running after `timeout` is
-// killed too and the result says so.
+// `onOutput` sees the output so far after every read; returning true sends
+// the child `stopSignal` (by default SIGKILL: it ends at once), and the output
+// is still read to its end. A child still running after `timeout` is killed
+// and the result says so.
 inline ChildResult runGamehost(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                                const std::function<bool(const std::string&)>& onOutput = {},
-                               std::chrono::seconds timeout = std::chrono::seconds(60)) {
+                               std::chrono::seconds timeout = std::chrono::seconds(60), int stopSignal = SIGKILL) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argvText{GH_GAMEHOST_BIN};
@@ -55,7 +56,7 @@ inline ChildResult runGamehost(const std::vector<std::string>& args, const std::
   ::close(fds[1]);
   ChildResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool killed = false;
+  bool stopped = false;
   char buffer[4096];
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -69,9 +70,9 @@ inline ChildResult runGamehost(const std::vector<std::string>& args, const std::
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n <= 0) break;
     result.output.append(buffer, static_cast<size_t>(n));
-    if (!killed && onOutput && onOutput(result.output)) {
-      ::kill(pid, SIGKILL);
-      killed = true;
+    if (!stopped && onOutput && onOutput(result.output)) {
+      ::kill(pid, stopSignal);
+      stopped = true;
     }
   }
   ::close(fds[0]);

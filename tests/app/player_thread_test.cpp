@@ -2,7 +2,9 @@
 // made here, as a child process, looking at its output, exit status and the
 // data directory it leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -99,8 +101,13 @@ TEST(Player, RunEndingDuringADownloadLeavesItUnfinished) {
     return reply;
   });
   TempDir dir;
-  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0", "--seconds", "1"},
-                         {"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL=" + silent.url("/never"), "TMPDIR=" + dir.path().string()});
+  // The demo starts its download in the same call as the socket step, whose
+  // failure it reports on a later frame; from then on the download runs, so
+  // the run is ended (Ctrl-C) there.
+  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0"},
+                         {"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL=" + silent.url("/never"), "TMPDIR=" + dir.path().string()},
+                         [](const std::string& out) { return contains(out, "demo: no echo server on 127.0.0.1:1"); },
+                         std::chrono::seconds(60), SIGINT);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "[Info] leaving the running download unfinished")) << run.output;
 }
