@@ -12,6 +12,7 @@
 
 #include "boot/ScriptFileLoader.h"
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -21,67 +22,6 @@ namespace gh::text {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
-constexpr char32_t kReplacementCodePoint = 0xFFFD;
-
-bool inRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
-
-// One step of UTF-8 decoding at bytes[i]: the bytes it covers and whether
-// they form a valid sequence. An invalid step covers the maximal prefix of
-// a sequence (at least one byte), so each one stands for one U+FFFD.
-struct Step {
-  size_t length;
-  bool valid;
-};
-
-Step scanUtf8(std::span<const uint8_t> bytes, size_t i) {
-  const uint8_t lead = bytes[i];
-  if (lead < 0x80) return {1, true};
-  // The sequence length and the allowed range of its second byte, by lead.
-  size_t length = 0;
-  uint8_t low = 0x80, high = 0xBF;
-  if (inRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (lead == 0xE0) {
-    length = 3, low = 0xA0;
-  } else if (lead == 0xED) {
-    length = 3, high = 0x9F;
-  } else if (inRange(lead, 0xE1, 0xEF)) {
-    length = 3;
-  } else if (lead == 0xF0) {
-    length = 4, low = 0x90;
-  } else if (lead == 0xF4) {
-    length = 4, high = 0x8F;
-  } else if (inRange(lead, 0xF1, 0xF3)) {
-    length = 4;
-  } else {
-    return {1, false};
-  }
-  size_t valid = 1;
-  while (valid < length && i + valid < bytes.size()) {
-    const uint8_t b = bytes[i + valid];
-    if (!inRange(b, valid == 1 ? low : 0x80, valid == 1 ? high : 0xBF)) break;
-    ++valid;
-  }
-  return {valid, valid == length};
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 bool isSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
@@ -102,7 +42,7 @@ std::string decodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
         continue;
       }
     }
-    appendUtf8(out, isSurrogate(u) ? kReplacementCodePoint : u);
+    appendUtf8(out, isSurrogate(u) ? kReplacementCharacter : u);
   }
   if (i < bytes.size()) out.append(kReplacement);
   return out;
@@ -115,7 +55,7 @@ std::string decodeUtf32(std::span<const uint8_t> bytes, bool bigEndian) {
   for (; i + 3 < bytes.size(); i += 4) {
     const char32_t u = bigEndian ? (char32_t(bytes[i]) << 24 | bytes[i + 1] << 16 | bytes[i + 2] << 8 | bytes[i + 3])
                                  : (char32_t(bytes[i + 3]) << 24 | bytes[i + 2] << 16 | bytes[i + 1] << 8 | bytes[i]);
-    appendUtf8(out, u > 0x10FFFF || isSurrogate(u) ? kReplacementCodePoint : u);
+    appendUtf8(out, u > 0x10FFFF || isSurrogate(u) ? kReplacementCharacter : u);
   }
   if (i < bytes.size()) out.append(kReplacement);
   return out;
@@ -127,19 +67,7 @@ bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> m
 
 }  // namespace
 
-std::string decodeUtf8(std::span<const uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const Step step = scanUtf8(bytes, i);
-    if (step.valid)
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), step.length);
-    else
-      out.append(kReplacement);
-    i += step.length;
-  }
-  return out;
-}
+std::string decodeUtf8(std::span<const uint8_t> bytes) { return sanitizeUtf8(bytes.data(), bytes.size()); }
 
 std::string decodeText(std::span<const uint8_t> bytes) {
   // UTF-32 LE first: its mark begins with the UTF-16 LE one.
@@ -152,13 +80,13 @@ std::string decodeText(std::span<const uint8_t> bytes) {
 }
 
 std::string toAscii(std::string_view utf8) {
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  const auto* data = reinterpret_cast<const uint8_t*>(utf8.data());
   std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const Step step = scanUtf8(bytes, i);
-    out.push_back(step.valid && step.length == 1 ? static_cast<char>(bytes[i]) : '?');
-    i += step.length;
+  out.reserve(utf8.size());
+  // One '?' per character outside ASCII and per invalid subpart.
+  for (size_t i = 0; i < utf8.size();) {
+    const char32_t cp = decodeUtf8At(data, utf8.size(), i);
+    out.push_back(cp < 0x80 ? static_cast<char>(cp) : '?');
   }
   return out;
 }

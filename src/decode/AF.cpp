@@ -2,7 +2,7 @@
 
 
 #include "decode/DecodeError.h"
-#include "decode/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace US {
 namespace {

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "decode/DecodeError.h"
-#include "decode/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace US {
 

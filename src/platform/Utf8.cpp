@@ -1,13 +1,8 @@
-#include "decode/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace gh {
-namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at data[i]; advances i past it, or past the maximal
-// invalid subpart when the sequence is broken (then returns U+FFFD).
-char32_t decodeOne(const uint8_t* data, size_t size, size_t& i) {
+char32_t decodeUtf8At(const uint8_t* data, size_t size, size_t& i) {
   const uint8_t lead = data[i++];
   if (lead < 0x80) return lead;
   int extra;
@@ -27,10 +22,10 @@ char32_t decodeOne(const uint8_t* data, size_t size, size_t& i) {
     if (lead == 0xF0) lower = 0x90;
     if (lead == 0xF4) upper = 0x8F;
   } else {
-    return kReplacement;
+    return kReplacementCharacter;
   }
   for (int k = 0; k < extra; ++k) {
-    if (i >= size || data[i] < lower || data[i] > upper) return kReplacement;
+    if (i >= size || data[i] < lower || data[i] > upper) return kReplacementCharacter;
     cp = (cp << 6) | (data[i++] & 0x3F);
     lower = 0x80;
     upper = 0xBF;
@@ -56,8 +51,6 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
 std::string sanitizeUtf8(const uint8_t* data, size_t size) {
   std::string out;
   out.reserve(size);
@@ -67,7 +60,7 @@ std::string sanitizeUtf8(const uint8_t* data, size_t size) {
     size_t start = i;
     while (i < size && data[i] < 0x80) ++i;
     out.append(reinterpret_cast<const char*>(data + start), i - start);
-    if (i < size) appendUtf8(out, decodeOne(data, size, i));
+    if (i < size) appendUtf8(out, decodeUtf8At(data, size, i));
   }
   return out;
 }
@@ -77,7 +70,7 @@ std::u16string utf8ToUtf16(const uint8_t* data, size_t size) {
   out.reserve(size);
   size_t i = 0;
   while (i < size) {
-    const char32_t cp = decodeOne(data, size, i);
+    const char32_t cp = decodeUtf8At(data, size, i);
     if (cp >= 0x10000) {
       out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -97,7 +90,7 @@ std::string utf16ToUtf8(std::u16string_view text) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
+      cp = kReplacementCharacter;
     }
     appendUtf8(out, cp);
   }
