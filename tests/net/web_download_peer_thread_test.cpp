@@ -270,7 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TruncatedGzip", [](auto& s) { return s.url("/truncated-gzip"); },
                     "gzip body ends inside the compressed stream", 1, false},
         FailureCase{"RefusedConnection",
-                    [](auto&) { return "http://127.0.0.1:" + std::to_string(gh::test::freePort()) + "/a.bin"; },
+                    [](auto&) {
+                      // Held for the rest of the test process.
+                      static const gh::test::RefusingPort refusing;
+                      return "http://127.0.0.1:" + std::to_string(refusing.port()) + "/a.bin";
+                    },
                     "Couldn't connect to server", 0, true},
         FailureCase{"UnknownHost", [](auto&) { return std::string("http://gamehost-test.invalid/a.bin"); },
                     "resolve", 0, true},
