@@ -166,11 +166,19 @@ class NginxServer {
         pid_ = -1;
         return false;
       }
-      if (canConnect(port_) && (!tls_ || canConnect(tlsPort_))) return true;
+      // nginx writes its pid file only after it has bound its ports, so a
+      // listener found there is this nginx, not a process that took a port.
+      if (pidFileWritten() && canConnect(port_) && (!tls_ || canConnect(tlsPort_))) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop();
     return false;
+  }
+
+  bool pidFileWritten() const {
+    std::ifstream in(dir_.file("nginx.pid"));
+    pid_t written = -1;
+    return static_cast<bool>(in >> written) && written == pid_;
   }
 
   void stop() {
