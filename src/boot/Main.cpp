@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "boot/FileUtils.h"
 #include "boot/LZMA.h"
 #include "boot/ScriptFileLoader.h"
 #include "net/SocketManager.h"
@@ -57,16 +58,6 @@ std::optional<gh::Bytes> readWholeFile(const fs::path& path) {
   gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
-}
-
-// A text file read as UTF-8, a leading byte-order mark dropped; none when the
-// file is missing or unreadable.
-std::optional<std::string> readTextFile(const fs::path& path) {
-  auto bytes = readWholeFile(path);
-  if (!bytes) return std::nullopt;
-  std::string textOut(bytes->begin(), bytes->end());
-  if (textOut.rfind("\xEF\xBB\xBF", 0) == 0) textOut.erase(0, 3);
-  return textOut;
 }
 
 // Removes a directory tree, clearing read-only attributes on the way.
@@ -159,7 +150,7 @@ gh::engine::Task Main::onReadVersionNum() {
 
 void Main::onVersionNum(const std::string& versionNum) {
   const fs::path marker = fs::path(DATA_PATH) / kUnpackMarker;
-  const std::optional<std::string> local = readTextFile(fs::path(DATA_PATH) / App::VERSION_NUM_FILE);
+  const std::optional<std::string> local = FileUtils::read((fs::path(DATA_PATH) / App::VERSION_NUM_FILE).string());
   if (local && *local == versionNum && !fs::exists(marker)) {
     onInit();
     return;
@@ -223,7 +214,7 @@ void Main::onInit() {
   if (!hasZip) {
     for (const char* pattern : {"?", "src/Lua/?.lua", "src/ToLua/Lua/?.lua"}) loader.AddSearchPath(pattern);
     const fs::path cfgPath = fs::path(DATA_PATH) / App::VERSION_NUM_FILE;
-    const std::string localVersion = readTextFile(cfgPath).value_or("");
+    const std::string localVersion = FileUtils::read(cfgPath.string()).value_or("");
     std::shared_ptr<MemoryRegionStream> stream = AndroidZip::loadZipFile(App::VERSION_NUM_FILE, false);
     const std::string apkVersion =
         stream ? std::string(reinterpret_cast<const char*>(stream->base()), static_cast<size_t>(stream->Length())) : "";
