@@ -2,7 +2,8 @@
 // to a scene object, Download with Lua functions (or callback objects) as
 // completion and progress, the arguments those receive, refusal, bad
 // arguments, a destroyed component and a failing callback. Callbacks run in
-// a frame tick on the main thread.
+// a frame tick on the main thread. Progress is watched against a scripted
+// server that holds the body half-way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "ScriptBindTest.h"
 #include "net/WebDownload.h"
 #include "net/http/DownloadRunner.h"
+#include "net/http/Gate.h"
 #include "net/http/NginxServer.h"
+#include "net/http/RawHttpServer.h"
 #include "net/http/TempDir.h"
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
@@ -21,16 +24,16 @@
 namespace {
 
 using gh::lua::ClassBuilder;
+using gh::test::Gate;
 using gh::test::NginxServer;
+using gh::test::OpenAtExit;
+using gh::test::RawHttpServer;
 using gh::test::patternBytes;
 using gh::test::readFile;
 using gh::test::waitFor;
 using gh::test::writeFile;
 
 constexpr size_t kFileSize = 25'000;
-// nginx's rate limit lets 10,000 bytes more out at each turn of its clock's
-// second, so the slow copy is seen half-way for at least a second.
-constexpr const char* kSlowLocation = "    location /slow/ { limit_rate 10000; }\n";
 
 std::thread::id mainThread;
 
@@ -39,9 +42,8 @@ struct Fixture {};
 class DownloadBindTest : public gh::script::testing::ScriptBindTest {
  protected:
   static void SetUpTestSuite() {
-    server_ = new NginxServer(std::nullopt, kSlowLocation);
+    server_ = new NginxServer();
     server_->put("files/a.bin", patternBytes(kFileSize));
-    server_->put("slow/a.bin", patternBytes(kFileSize));
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -88,10 +90,26 @@ class DownloadBindTest : public gh::script::testing::ScriptBindTest {
 NginxServer* DownloadBindTest::server_ = nullptr;
 
 TEST_F(DownloadBindTest, ProgressAndCompletionReachLuaFunctionsOnTheMainThread) {
+  // The body stops half-way until the scripts have seen it there.
+  constexpr size_t kHalf = 10'000;
+  const std::string body = patternBytes(kFileSize);
+  const std::string length = "Content-Length: " + std::to_string(kFileSize);
+  Gate halfway;
+  RawHttpServer server([&](const RawHttpServer::Request& r) {
+    RawHttpServer::Reply reply = RawHttpServer::answer(r, "200 OK", {length}, body.substr(0, kHalf));
+    if (r.method == "GET") {
+      reply.beforeRest = [&] { halfway.wait(); };
+      reply.rest = body.substr(kHalf);
+    }
+    return reply;
+  });
+  OpenAtExit openHalfway(halfway);
+  lua_pushstring(L(), server.url("/a.bin").c_str());
+  lua_setglobal(L(), "url");
   run(R"(
     progress = {}
     onMain = true
-    ok = d:Download(base .. '/slow/a.bin', dir .. '/new/a.bin',
+    ok = d:Download(url, dir .. '/new/a.bin',
       function(err, size)
         onMain = onMain and Fixture.onMain()
         done = { err = err, size = size }
@@ -102,6 +120,8 @@ TEST_F(DownloadBindTest, ProgressAndCompletionReachLuaFunctionsOnTheMainThread) 
       end, false)
   )");
   EXPECT_EQ(global("ok"), "true");
+  ASSERT_TRUE(stepUntil("#progress > 0 and progress[#progress][1] == " + std::to_string(kHalf)));
+  halfway.open();
   ASSERT_TRUE(stepUntil("done ~= nil"));
   EXPECT_EQ(global("onMain"), "true");
   run("r = tostring(done.err) .. ',' .. type(done.size) .. ',' .. done.size");
