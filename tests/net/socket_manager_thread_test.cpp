@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "net/http/Ports.h"
 #include "socket_test_fixture.h"
 
 namespace socket_test {
@@ -31,11 +32,9 @@ TEST_F(SocketManagerTest, ConnectLogsProbeBeginAndSuccessAndReportsOnce) {
 }
 
 TEST_F(SocketManagerTest, FailedConnectsAreReportedAsDisconnects) {
-  uint16_t closedPort = 0;
-  {
-    TestPeer gone;
-    closedPort = gone.port();
-  }
+  // Bound but not listening for the whole test: no other process can take it.
+  const gh::test::RefusingPort refusing;
+  const auto closedPort = static_cast<uint16_t>(refusing.port());
   struct Case {
     std::string host;
     int32_t port;
@@ -55,11 +54,8 @@ TEST_F(SocketManagerTest, FailedConnectsAreReportedAsDisconnects) {
 }
 
 TEST_F(SocketManagerTest, ConnectBeforeInitIsCarriedOutAndASecondOneReplacesIt) {
-  uint16_t closedPort = 0;
-  {
-    TestPeer gone;
-    closedPort = gone.port();
-  }
+  const gh::test::RefusingPort refusing;
+  const auto closedPort = static_cast<uint16_t>(refusing.port());
   SocketManager::reset();  // as at start-up: the scripts run before init
   SocketManager::onConnect() = [this] { ++connects_; };
   SocketManager::onDisconnect() = [this] { ++disconnects_; };
