@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -65,7 +67,12 @@ class Bindings {
   LuaHost& host() { return host_; }
 
  private:
-  using Key = std::tuple<const void*, const void*, bool>;
+  // A self value as a cache key: its Lua type and, for numbers and
+  // booleans, its bits; objects by identity (the adapter holds a reference,
+  // so the address stays unique while the entry can be found).
+  using SelfKey = std::pair<int, uint64_t>;
+  using Key = std::tuple<const void*, SelfKey, bool>;
+  static SelfKey selfKey(lua_State* L, int self);
   void forget(const Adapter* adapter);
   void purge();
 
@@ -81,8 +88,7 @@ class Bindings {
 // self table passed first, and the call form (Call or CallWithSelf).
 class Adapter {
  public:
-  Adapter(std::shared_ptr<StateHandle> handle, int function, int self, bool withSelf, const void* functionId,
-          const void* selfId);
+  Adapter(std::shared_ptr<StateHandle> handle, int function, int self, bool withSelf, const void* functionId);
   ~Adapter();
   Adapter(const Adapter&) = delete;
   Adapter& operator=(const Adapter&) = delete;
@@ -98,7 +104,6 @@ class Adapter {
   bool released() const;
   bool withSelf() const { return withSelf_; }
   const void* functionId() const { return functionId_; }
-  const void* selfId() const { return selfId_; }
 
  private:
   std::shared_ptr<StateHandle> handle_;
@@ -106,7 +111,6 @@ class Adapter {
   int self_;
   bool withSelf_;
   const void* functionId_;
-  const void* selfId_;
 };
 
 }  // namespace gh::lua

@@ -1,5 +1,7 @@
 #include "platform/lua/Delegates.h"
 
+#include <bit>
+
 #include "platform/lua/Messages.h"
 
 namespace gh::lua {
@@ -290,13 +292,8 @@ void throwReleased() { throw ScriptError(msg::kReleased); }
 void throwCallFailure(lua_State* L) { throw popError(L); }
 
 Adapter::Adapter(std::shared_ptr<StateHandle> handle, int function, int self, bool withSelf,
-                 const void* functionId, const void* selfId)
-    : handle_(std::move(handle)),
-      func_(function),
-      self_(self),
-      withSelf_(withSelf),
-      functionId_(functionId),
-      selfId_(selfId) {}
+                 const void* functionId)
+    : handle_(std::move(handle)), func_(function), self_(self), withSelf_(withSelf), functionId_(functionId) {}
 
 Adapter::~Adapter() {
   // May run anywhere (a callback copy dropped by any owner): hand the
@@ -351,10 +348,24 @@ const CallbackType* Bindings::callbackType(const void* tag) const {
   return it == types_.end() ? nullptr : &it->second;
 }
 
+Bindings::SelfKey Bindings::selfKey(lua_State* L, int self) {
+  if (self == 0) return {LUA_TNIL, 0};
+  const int type = lua_type(L, self);
+  switch (type) {
+    case LUA_TNUMBER:
+      return {type, std::bit_cast<uint64_t>(static_cast<double>(lua_tonumber(L, self)))};
+    case LUA_TBOOLEAN:
+      return {type, lua_toboolean(L, self) ? 1u : 0u};
+    case LUA_TNIL:
+      return {type, 0};
+    default:
+      return {type, reinterpret_cast<uintptr_t>(lua_topointer(L, self))};
+  }
+}
+
 std::shared_ptr<Adapter> Bindings::adapter(lua_State* L, int function, int self, bool withSelf) {
   const void* functionId = lua_topointer(L, function);
-  const void* selfId = withSelf && self != 0 ? lua_topointer(L, self) : nullptr;
-  const Key key{functionId, selfId, withSelf};
+  const Key key{functionId, withSelf ? selfKey(L, self) : SelfKey{LUA_TNONE, 0}, withSelf};
   if (auto it = cache_.find(key); it != cache_.end())
     if (auto cached = it->second.lock()) return cached;
 
@@ -369,7 +380,7 @@ std::shared_ptr<Adapter> Bindings::adapter(lua_State* L, int function, int self,
     }
     selfRef = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  auto made = std::make_shared<Adapter>(host_.handle(), functionRef, selfRef, withSelf, functionId, selfId);
+  auto made = std::make_shared<Adapter>(host_.handle(), functionRef, selfRef, withSelf, functionId);
   cache_[key] = made;
   byTarget_[made.get()] = made;
   if (++insertionsSincePurge_ >= 256) purge();

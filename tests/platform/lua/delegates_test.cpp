@@ -164,6 +164,42 @@ TEST_F(DelegatesTest, OneAdapterPerFunctionAndDelayedRelease) {
   EXPECT_EQ(global("count"), "2");
 }
 
+// Self values that are not tables (numbers, booleans, strings) each get
+// their own adapter: equal values share one, different values never do.
+TEST_F(DelegatesTest, AdapterCacheKeysSelfByValue) {
+  run(R"(
+    log = ''
+    f = function(self, n) log = log .. tostring(self) .. ':' .. n .. ';' end
+    Owner.onRecv = System.Action_int(f, 1)
+    Owner.onOther = System.Action_int(f, 2)
+  )");
+  Owner::onRecv(0);
+  Owner::onOther(0);
+  EXPECT_EQ(global("log"), "1:0;2:0;");
+  EXPECT_NE(Owner::onRecv, Owner::onOther);
+
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* log;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"true", "false", "true:0;false:0;", false}, {"1", "1.5", "1:0;1.5:0;", false},
+      {"'x'", "'y'", "x:0;y:0;", false},           {"nil", "false", "nil:0;false:0;", false},
+      {"0", "false", "0:0;false:0;", false},       {"2", "2", "2:0;2:0;", true},
+      {"true", "true", "true:0;true:0;", true},    {"'x'", "'x'", "x:0;x:0;", true},
+  };
+  for (const Case& c : cases) {
+    run(std::string("log = ''; Owner.onRecv = System.Action_int(f, ") + c.a + "); Owner.onOther = System.Action_int(f, " +
+        c.b + ")");
+    Owner::onRecv(0);
+    Owner::onOther(0);
+    EXPECT_EQ(global("log"), c.log) << c.a << " / " << c.b;
+    EXPECT_EQ(Owner::onRecv == Owner::onOther, c.shared) << c.a << " / " << c.b;
+  }
+}
+
 TEST_F(DelegatesTest, RemoveDelegateForms) {
   run(R"(
     log = ''
