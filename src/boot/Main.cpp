@@ -238,7 +238,9 @@ void Main::onInit() {
       }
     }
     loader.ExistsFileProxy = [this](std::string fileName) { return existsLuaFile(fileName); };
-    loader.ReadFileProxy = [this](std::string fileName, int32_t& size) { return onReadLuaFile(fileName, size); };
+    loader.ReadFileProxy = [this](const std::optional<std::string>& fileName, int32_t& size) {
+      return onReadLuaFile(fileName.value_or(std::string()), size);
+    };
   }
 
   auto client = gameObject().AddComponent<LuaClient>();

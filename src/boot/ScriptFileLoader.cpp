@@ -101,9 +101,9 @@ std::optional<std::string> ScriptFileLoader::FindFile(const std::string& fileNam
 }
 
 gh::ByteArray ScriptFileLoader::ReadFile(const std::string& requested, int32_t& size) {
-  const std::string fileName = LuaFileRaw ? LuaFileRaw(requested) : requested;
+  const std::optional<std::string> fileName = LuaFileRaw ? LuaFileRaw(requested) : requested;
   if (beZip) throw std::runtime_error(text::kBundlesUnsupported);
-  const std::optional<std::string> path = FindFile(fileName);
+  const std::optional<std::string> path = fileName ? FindFile(*fileName) : std::nullopt;
 
   gh::ByteArray bytes;
   if (!ReadFileProxy) {
@@ -115,7 +115,7 @@ gh::ByteArray ScriptFileLoader::ReadFile(const std::string& requested, int32_t& 
     bytes = readWholeFile(*path);
     if (SevenZipHelper::isCompress(bytes)) bytes = SevenZipHelper::Decompress(bytes);
   } else {
-    const std::shared_ptr<MemoryRegionStream> stream = ReadFileProxy(path.value_or(std::string()), size);
+    const std::shared_ptr<MemoryRegionStream> stream = ReadFileProxy(path, size);
     if (!stream) return nullptr;
     if (SevenZipHelper::isCompress(stream.get())) {
       bytes = SevenZipHelper::Decompress(*stream);
@@ -128,7 +128,7 @@ gh::ByteArray ScriptFileLoader::ReadFile(const std::string& requested, int32_t& 
     }
   }
   if (bytes->size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw std::runtime_error(text::kTooLarge + path.value_or(fileName) + "'");
+    throw std::runtime_error(text::kTooLarge + path.value_or(requested) + "'");
   size = static_cast<int32_t>(bytes->size());
   return bytes;
 }

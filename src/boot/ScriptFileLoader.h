@@ -20,15 +20,17 @@
 
 class ScriptFileLoader {
  public:
-  // Rewrites the requested name before anything else.
-  using NameHook = gh::Callback<std::string(const std::string& name)>;
+  // Rewrites the requested name before anything else; none means no such
+  // script.
+  using NameHook = gh::Callback<std::optional<std::string>(const std::string& name)>;
   // Replaces the file-system existence test of a candidate path.
   using ExistsHook = gh::Callback<bool(const std::string& path)>;
   // Replaces the file-system read of the found path: the bytes as a stream
   // over a region the hook's owner keeps (the loader copies it before it
   // returns), or null; `size` is the hook's to set. The path is what
-  // FindFile returned, "" when nothing was found.
-  using ReadHook = gh::Callback<std::shared_ptr<MemoryRegionStream>(const std::string& path, int32_t& size)>;
+  // FindFile returned: none when nothing was found, "" for an empty name.
+  using ReadHook =
+      gh::Callback<std::shared_ptr<MemoryRegionStream>(const std::optional<std::string>& path, int32_t& size)>;
 
   static inline int32_t MAX_BUFF_SIZE = 4194304;
 

@@ -109,9 +109,20 @@ TEST_F(LoaderTest, ReadFileFromTheFileSystem) {
 TEST_F(LoaderTest, NameHookRewritesFirst) {
   write("real.lua", "x");
   loader.AddSearchPath(root() + "/?.lua");
-  loader.LuaFileRaw = [](const std::string& name) { return name == "alias" ? std::string("real") : name; };
+  loader.LuaFileRaw = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "gone") return std::nullopt;
+    return name == "alias" ? std::string("real") : name;
+  };
   int32_t size = 0;
   EXPECT_EQ(text(loader.ReadFile("alias", size)), "x");
+  // No name is no script, not the empty name.
+  std::vector<std::optional<std::string>> paths;
+  loader.ReadFileProxy = [&](const std::optional<std::string>& path, int32_t&) -> std::shared_ptr<MemoryRegionStream> {
+    paths.push_back(path);
+    return nullptr;
+  };
+  EXPECT_EQ(loader.ReadFile("gone", size), nullptr);
+  EXPECT_EQ(paths, (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
 TEST_F(LoaderTest, CompressedScriptsByProfile) {
@@ -145,11 +156,12 @@ TEST_F(LoaderTest, ReadHook) {
   loader.AddSearchPath("pkg/?.lua");
   loader.ExistsFileProxy = [](const std::string& path) { return path != "pkg/none.lua"; };
   gh::Bytes region = {'a', 'b', 'c'};
-  std::vector<std::string> paths;
+  std::vector<std::optional<std::string>> paths;
   bool atEnd = false;
-  loader.ReadFileProxy = [&](const std::string& path, int32_t& size) -> std::shared_ptr<MemoryRegionStream> {
+  loader.ReadFileProxy = [&](const std::optional<std::string>& path,
+                             int32_t& size) -> std::shared_ptr<MemoryRegionStream> {
     paths.push_back(path);
-    if (path.empty()) return nullptr;
+    if (!path || path->empty()) return nullptr;
     size = 3;
     auto stream = std::make_shared<MemoryRegionStream>(region.data(), 3);
     if (atEnd) stream->setPosition(3);
@@ -161,10 +173,12 @@ TEST_F(LoaderTest, ReadHook) {
   // A 3-byte stream at its end is not repositioned: three zero bytes.
   atEnd = true;
   EXPECT_EQ(*loader.ReadFile("x", size), (gh::Bytes{0, 0, 0}));
-  // Not found: the hook gets the empty path and answers null.
+  // Not found: the hook gets no path and answers null; an empty name
+  // reaches it as the empty path.
   size = 7;
   EXPECT_EQ(loader.ReadFile("none", size), nullptr);
-  EXPECT_EQ(paths, (std::vector<std::string>{"pkg/x.lua", "pkg/x.lua", ""}));
+  EXPECT_EQ(loader.ReadFile("", size), nullptr);
+  EXPECT_EQ(paths, (std::vector<std::optional<std::string>>{"pkg/x.lua", "pkg/x.lua", std::nullopt, ""}));
   EXPECT_EQ(size, 7);  // left as the hook set it
   EXPECT_EQ(region, (gh::Bytes{'a', 'b', 'c'}));  // the region is never touched
 }
@@ -174,7 +188,7 @@ TEST_F(LoaderTest, ReadHookWithCompressedRegion) {
   gh::ByteArray coded = SevenZipHelper::Compress(gh::makeByteArray(gh::Bytes(source.begin(), source.end())));
   loader.AddSearchPath("?");
   loader.ExistsFileProxy = [](const std::string&) { return true; };
-  loader.ReadFileProxy = [&](const std::string&, int32_t& size) {
+  loader.ReadFileProxy = [&](const std::optional<std::string>&, int32_t& size) {
     size = static_cast<int32_t>(coded->size());
     auto stream = std::make_shared<MemoryRegionStream>(coded->data(), static_cast<int64_t>(coded->size()));
     stream->setPosition(2);

@@ -98,6 +98,21 @@ TEST_F(BootBindTest, ScriptHooksDriveRequire) {
   EXPECT_EQ(global("asked"), "virtual/mod.lua;");
   const std::string message = errorOf("require 'other'");
   EXPECT_NE(message.find("no file 'other' through the script file loader"), std::string::npos) << message;
+
+  // A nil name stays nil, and a path FindFile did not find reaches the read
+  // hook as nil, not as "".
+  run(R"(
+    local l = ScriptFileLoader.Instance
+    l.LuaFileRaw = function(name) if name ~= 'gone' then return name end end
+    seen = ''
+    l.ReadFileProxy = function(path, size) seen = seen .. tostring(path) .. ';' return nil end
+    local a = l:ReadFile('gone')
+    local b = l:ReadFile('missing')
+    local c = l:ReadFile('')
+    found = tostring(a) .. tostring(b) .. tostring(c)
+  )");
+  EXPECT_EQ(global("seen"), "nil;nil;;");
+  EXPECT_EQ(global("found"), "nilnilnil");
 }
 
 TEST_F(BootBindTest, ScriptReadHookCannotSetTheSizeAndMustReturnAStream) {

@@ -93,9 +93,9 @@ void bindUtil(lua_State* L) {
 }  // namespace
 
 void registerBootCallbackTypes(lua_State* L) {
-  gh::lua::registerCallbackType<std::string(const std::string&)>(L, "ScriptFileLoader.LUA_FILE_RAW");
+  gh::lua::registerCallbackType<std::optional<std::string>(const std::string&)>(L, "ScriptFileLoader.LUA_FILE_RAW");
   gh::lua::registerCallbackType<bool(const std::string&)>(L, "ScriptFileLoader.EXISTS_FILE_PROXY");
-  gh::lua::registerCallbackType<std::shared_ptr<MemoryRegionStream>(const std::string&, int32_t&)>(
+  gh::lua::registerCallbackType<std::shared_ptr<MemoryRegionStream>(const std::optional<std::string>&, int32_t&)>(
       L, "ScriptFileLoader.READ_FILE_PROXY");
 }
 
