@@ -228,7 +228,7 @@ void BM_RequireThroughLoaderFiles(benchmark::State& state) {
   const auto exists = std::exchange(loader.ExistsFileProxy, {});
   const auto read = std::exchange(loader.ReadFileProxy, {});
   const auto paths = loader.searchPaths;
-  loader.searchPaths.clear();
+  loader.searchPaths = gh::makeStringArray();
   for (const char* pattern : {"/?", "/src/Lua/?.lua", "/src/ToLua/Lua/?.lua"})
     loader.AddSearchPath(fixture().unpackedDir().string() + pattern);
   runRequireAll(state, LuaHost::main()->state());

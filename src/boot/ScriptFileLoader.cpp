@@ -63,11 +63,12 @@ ScriptFileLoader& ScriptFileLoader::Instance() {
 void ScriptFileLoader::reset() { *this = ScriptFileLoader(); }
 
 bool ScriptFileLoader::AddSearchPath(const std::string& path, bool front) {
-  if (std::find(searchPaths.begin(), searchPaths.end(), path) != searchPaths.end()) return false;
+  gh::Strings& paths = *searchPaths;
+  if (std::find(paths.begin(), paths.end(), path) != paths.end()) return false;
   if (front) {
-    searchPaths.insert(searchPaths.begin(), path);
+    paths.insert(paths.begin(), path);
   } else {
-    searchPaths.push_back(path);
+    paths.push_back(path);
   }
   return true;
 }
@@ -75,9 +76,10 @@ bool ScriptFileLoader::AddSearchPath(const std::string& path, bool front) {
 bool ScriptFileLoader::AddSearchPath(const std::string& path) { return AddSearchPath(path, true); }
 
 bool ScriptFileLoader::RemoveSearchPath(const std::string& path) {
-  auto it = std::find(searchPaths.begin(), searchPaths.end(), path);
-  if (it == searchPaths.end()) return false;
-  searchPaths.erase(it);
+  gh::Strings& paths = *searchPaths;
+  auto it = std::find(paths.begin(), paths.end(), path);
+  if (it == paths.end()) return false;
+  paths.erase(it);
   return true;
 }
 
@@ -92,7 +94,7 @@ std::optional<std::string> ScriptFileLoader::FindFile(const std::string& fileNam
   if (fileName.front() == '/') return endsWith(fileName, ".lua") ? fileName : fileName + ".lua";
   const std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
   // A hook may change the list; walk a copy.
-  const std::vector<std::string> patterns = searchPaths;
+  const gh::Strings patterns = *searchPaths;
   for (const std::string& pattern : patterns) {
     std::string candidate = replaceAll(pattern, name);
     if (exists(candidate)) return candidate;

@@ -15,6 +15,7 @@
 
 #include "package/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
+#include "platform/StringArray.h"
 #include "platform/Callback.h"
 #include "platform/lua/ScriptSource.h"
 
@@ -36,7 +37,9 @@ class ScriptFileLoader {
 
   static ScriptFileLoader& Instance();
 
-  std::vector<std::string> searchPaths;
+  // Never null. Scripts see this very array, so their edits are the
+  // loader's.
+  gh::StringArray searchPaths = gh::makeStringArray();
   bool beZip = false;
   NameHook LuaFileRaw;
   ExistsHook ExistsFileProxy;

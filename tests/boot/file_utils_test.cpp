@@ -268,19 +268,19 @@ TEST_F(FileUtilsTest, DeleteDirectoryRemovesReadOnlyTreesButNotLinkTargets) {
 TEST(FileUtilsSearchPath, FrontPlacementInTheLoader) {
   ScriptFileLoader& loader = ScriptFileLoader::Instance();
   loader.reset();
-  const std::vector<std::string> before = loader.searchPaths;
+  const std::vector<std::string> before = *loader.searchPaths;
   FileUtils::AddSearchPath("/data/a/?.lua");
   FileUtils::AddSearchPath("/data/b/?.lua");
-  ASSERT_GE(loader.searchPaths.size(), 2u);
-  EXPECT_EQ(loader.searchPaths[0], "/data/b/?.lua");
-  EXPECT_EQ(loader.searchPaths[1], "/data/a/?.lua");
-  const std::vector<std::string> withBoth = loader.searchPaths;
+  ASSERT_GE(loader.searchPaths->size(), 2u);
+  EXPECT_EQ((*loader.searchPaths)[0], "/data/b/?.lua");
+  EXPECT_EQ((*loader.searchPaths)[1], "/data/a/?.lua");
+  const std::vector<std::string> withBoth = *loader.searchPaths;
   FileUtils::AddSearchPath("/data/a/?.lua");
-  EXPECT_EQ(loader.searchPaths, withBoth);
+  EXPECT_EQ(*loader.searchPaths, withBoth);
   FileUtils::RemoveSeachPath("/data/b/?.lua");
   FileUtils::RemoveSeachPath("/data/not-there/?.lua");
-  EXPECT_EQ(loader.searchPaths.front(), "/data/a/?.lua");
+  EXPECT_EQ(loader.searchPaths->front(), "/data/a/?.lua");
   FileUtils::RemoveSeachPath("/data/a/?.lua");
-  EXPECT_EQ(loader.searchPaths, before);
+  EXPECT_EQ(*loader.searchPaths, before);
   loader.reset();
 }

@@ -47,10 +47,10 @@ TEST_F(LoaderTest, FrontPlacementAndDuplicates) {
   EXPECT_TRUE(loader.AddSearchPath("c/?", false));
   EXPECT_FALSE(loader.AddSearchPath("a/?"));
   EXPECT_FALSE(loader.AddSearchPath("c/?", true));
-  EXPECT_EQ(loader.searchPaths, (std::vector<std::string>{"b/?", "a/?", "c/?"}));
+  EXPECT_EQ(*loader.searchPaths, (std::vector<std::string>{"b/?", "a/?", "c/?"}));
   EXPECT_TRUE(loader.RemoveSearchPath("a/?"));
   EXPECT_FALSE(loader.RemoveSearchPath("a/?"));
-  EXPECT_EQ(loader.searchPaths, (std::vector<std::string>{"b/?", "c/?"}));
+  EXPECT_EQ(*loader.searchPaths, (std::vector<std::string>{"b/?", "c/?"}));
 }
 
 TEST_F(LoaderTest, BootPatternsAreTriedInReverseOrderOfAddition) {

@@ -56,13 +56,13 @@ TEST_F(BootBindTest, LoaderFieldsAndSearchList) {
     r1 = tostring(l:AddSearchPath(dir .. '/src/?.lua')) .. tostring(l:AddSearchPath(dir .. '/src/?.lua', false))
     l:AddSearchPath('last/?', false)
     local paths = l.searchPaths
-    r2 = #paths .. ',' .. paths[2]
+    r2 = #paths .. ',' .. paths[1]
     r3 = l:FindFile('m.lua') == dir .. '/src/m.lua' and 'found' or 'lost'
     r4 = tostring(l:FindFile('none')) .. ',' .. l:FindFile('') .. ',' .. l:FindFile('/abs/x')
     local bytes, size = l:ReadFile('m')
     r5 = bytes:ToLuaString() .. ',' .. size
     l.searchPaths = { 'a/?', 'b/?' }
-    r6 = table.concat(l.searchPaths, ' ') .. tostring(l:RemoveSearchPath('a/?')) .. tostring(l:RemoveSearchPath('a/?'))
+    r6 = table.concat(l.searchPaths:ToTable(), ' ') .. tostring(l:RemoveSearchPath('a/?')) .. tostring(l:RemoveSearchPath('a/?'))
     l.beZip = false
     r7 = ScriptFileLoader.MAX_BUFF_SIZE .. ',' .. ScriptFileLoader.getBuffer(3).Length .. ',' .. l:getBuffer(0).Length .. tostring(l.beZip)
     r8 = tostring(ScriptFileLoader.Instance == l) .. tostring(l.ReadFileProxy) .. tostring(l)
@@ -136,6 +136,49 @@ TEST_F(BootBindTest, ScriptReadHookCannotSetTheSizeAndMustReturnAStream) {
   EXPECT_NE(errorOf("require 'x'").find("MemoryRegionStream expected"), std::string::npos);
 }
 
+// String arrays are the same native kind as byte arrays: 0-based, with
+// Length and #, bounds-checked; the loader's search list is a live view.
+TEST_F(BootBindTest, StringArraysAreNativeArrays) {
+  write("d/a.txt", "a");
+  write("d/sub/b.txt", "b");
+  run(R"(
+    arrays = {
+      bytes = ByteArray.New('xy'),
+      files = FileUtils.getFiles(dir .. '/d'),
+      matched = FileUtils.getFiles(dir .. '/d', '*.txt'),
+      made = StringArray.New({ 'p', 'q' }),
+    }
+    ScriptFileLoader.Instance.searchPaths = { 'one/?', 'two/?' }
+    arrays.paths = ScriptFileLoader.Instance.searchPaths
+  )");
+  struct Case {
+    const char* array;
+    const char* shape;  // Length, #, type of element 0, whether [Length] fails
+  };
+  const Case cases[] = {
+      {"bytes", "2,2,number,true"}, {"files", "1,1,string,true"}, {"matched", "2,2,string,true"},
+      {"made", "2,2,string,true"},  {"paths", "2,2,string,true"},
+  };
+  for (const Case& c : cases) {
+    run(std::string("local a = arrays.") + c.array +
+        "\n shape = a.Length .. ',' .. #a .. ',' .. type(a[0]) .. ',' .. tostring(not pcall(function() return a[a.Length] end))");
+    EXPECT_EQ(global("shape"), c.shape) << c.array;
+  }
+  EXPECT_NE(errorOf("arrays.files[0] = 5").find("string expected, got number"), std::string::npos);
+
+  run(R"(
+    local l = ScriptFileLoader.Instance
+    local view = l.searchPaths
+    view[0] = 'first/?'
+    l:AddSearchPath('front/?')
+    seen = view.Length .. ',' .. view[0] .. ',' .. view[1]
+    l.searchPaths = nil
+    emptied = l.searchPaths.Length
+  )");
+  EXPECT_EQ(global("seen"), "3,front/?,first/?");
+  EXPECT_EQ(global("emptied"), "0");
+}
+
 TEST_F(BootBindTest, SevenZipHelperForms) {
   run(R"(
     local H = SevenZip.Compression.LZMA.SevenZipHelper
@@ -176,7 +219,7 @@ TEST_F(BootBindTest, FileUtilsAndUtil) {
     F.writeAppend(dir .. '/d/a.txt', '!')
     r1 = F.read(dir .. '/d/a.txt') .. ',' .. F.getSize(dir .. '/d/b.bin') .. ',' .. tostring(F.read(dir .. '/none'))
     r2 = tostring(F.exists(dir .. '/d')) .. tostring(F.fileExists(dir .. '/d')) .. tostring(F.fileExists(dir .. '/d/a.txt'))
-    local files = F.getFiles(dir .. '/d')
+    local files = F.getFiles(dir .. '/d'):ToTable()
     table.sort(files)
     r3 = #files .. ',' .. files[1]:sub(-5)
     r4 = F.Md5Sum('abc') .. ',' .. F.bytesToString('xyz') .. ',' .. F.bytesToString(Fixture.region('reg'))
@@ -186,7 +229,7 @@ TEST_F(BootBindTest, FileUtilsAndUtil) {
     F.DeleteDirectory(dir .. '/d')
     r6 = tostring(F.exists(dir .. '/d')) .. tostring(F.New())
     F.AddSearchPath('fu/?')
-    r7 = ScriptFileLoader.Instance.searchPaths[1]
+    r7 = ScriptFileLoader.Instance.searchPaths[0]
     F.RemoveSeachPath('fu/?')
     Util.str2file('text', dir .. '/u.txt')
     r8 = Util.file2str(dir .. '/u.txt') .. ',' .. tostring(Util.file2str(dir .. '/none')) .. ',' .. tostring(Util.New())
@@ -198,7 +241,7 @@ TEST_F(BootBindTest, FileUtilsAndUtil) {
   EXPECT_EQ(global("r5"), "falsetrue");
   EXPECT_EQ(global("r6"), "falseFileUtils");
   EXPECT_EQ(global("r7"), "fu/?");
-  EXPECT_TRUE(ScriptFileLoader::Instance().searchPaths.empty());
+  EXPECT_TRUE(ScriptFileLoader::Instance().searchPaths->empty());
   EXPECT_EQ(global("r8"), "text,nil,Util");
   EXPECT_NE(errorOf("FileUtils.getSize(5)").find("bad argument #1 to 'getSize' (string expected, got number)"),
             std::string::npos);

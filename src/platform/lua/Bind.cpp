@@ -358,6 +358,14 @@ ByteArray Value<ByteArray>::check(lua_State* L, int idx) {
   return std::static_pointer_cast<Bytes>(box->owner);
 }
 
+StringArray Value<StringArray>::check(lua_State* L, int idx) {
+  if (lua_isnil(L, idx)) return nullptr;
+  if (lua_istable(L, idx)) return makeStringArray(Value<std::vector<std::string>>::check(L, idx));
+  ObjectBox* box = toBox(L, idx);
+  if (!box || box->tag != &ClassTag<Strings>::id) throwTypeError(L, idx, expected());
+  return std::static_pointer_cast<Strings>(box->owner);
+}
+
 std::vector<std::string> Value<std::vector<std::string>>::check(lua_State* L, int idx) {
   if (!lua_istable(L, idx)) throwTypeError(L, idx, expected());
   std::vector<std::string> out;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/ByteArray.h"
+#include "platform/StringArray.h"
 #include "platform/Callback.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -293,6 +294,18 @@ struct Value<ByteArray> {
   static std::string expected() { return "byte[]"; }
 };
 
+// The string array (see ArrayTypes.cpp): a native array, a Lua list of
+// strings (copied into a new array) or nil.
+template <>
+struct Value<StringArray> {
+  static bool is(lua_State* L, int idx) {
+    return lua_isnil(L, idx) || lua_istable(L, idx) || toObject<Strings>(L, idx) != nullptr;
+  }
+  static StringArray check(lua_State* L, int idx);
+  static void push(lua_State* L, const StringArray& value) { pushObject(L, value); }
+  static std::string expected() { return "string[]"; }
+};
+
 template <>
 struct Value<ScriptTableRef> {
   static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || lua_istable(L, idx); }
@@ -312,7 +325,7 @@ struct Value<ScriptTableRef> {
   static std::string expected() { return "table"; }
 };
 
-// A list of strings: a Lua array (1-based) copied each way.
+// A list of strings as a plain Lua list (1-based), copied each way.
 template <>
 struct Value<std::vector<std::string>> {
   static bool is(lua_State* L, int idx) { return lua_istable(L, idx); }

@@ -8,6 +8,7 @@ namespace gh::lua {
 
 void installInt64(lua_State* L);
 void installByteArray(lua_State* L);
+void installStringArray(lua_State* L);
 void installVectors(lua_State* L);
 
 namespace {
@@ -324,6 +325,7 @@ void Bindings::install() {
   lua_State* L = host_.state();
   installInt64(L);
   installByteArray(L);
+  installStringArray(L);
   installVectors(L);
   installCallbackMetatables(L);
   addTypeList(registerGeneralTypes);

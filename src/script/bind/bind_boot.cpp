@@ -20,7 +20,10 @@ void bindScriptFileLoader(lua_State* L) {
                       [] { return std::shared_ptr<ScriptFileLoader>(std::shared_ptr<void>(), &ScriptFileLoader::Instance()); })
       .staticField("MAX_BUFF_SIZE", &ScriptFileLoader::MAX_BUFF_SIZE)
       .staticFunction("getBuffer", [](int32_t size) { return ScriptFileLoader::getBuffer(size); })
-      .field("searchPaths", &ScriptFileLoader::searchPaths)
+      // The loader's own array; nil sets an empty list.
+      .property(
+          "searchPaths", [](ScriptFileLoader& l) { return l.searchPaths; },
+          [](ScriptFileLoader& l, gh::StringArray paths) { l.searchPaths = paths ? paths : gh::makeStringArray(); })
       .field("beZip", &ScriptFileLoader::beZip)
       .field("LuaFileRaw", &ScriptFileLoader::LuaFileRaw)
       .field("ExistsFileProxy", &ScriptFileLoader::ExistsFileProxy)
@@ -58,8 +61,8 @@ void bindFileUtils(lua_State* L) {
   ClassBuilder<FileUtils>(L, "FileUtils")
       .constructor<>()
       .staticFunction(
-          "getFiles", [](std::string path) { return FileUtils::getFiles(path); },
-          [](std::string path, std::string pattern) { return FileUtils::getFiles(path, pattern); })
+          "getFiles", [](std::string path) { return gh::makeStringArray(FileUtils::getFiles(path)); },
+          [](std::string path, std::string pattern) { return gh::makeStringArray(FileUtils::getFiles(path, pattern)); })
       .staticFunction("copy", [](std::string from, std::string to) { FileUtils::copy(from, to); })
       .staticFunction("exists", [](std::string path) { return FileUtils::exists(path); })
       .staticFunction("fileExists", [](std::string path) { return FileUtils::fileExists(path); })
