@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
 
 namespace gh::text {

@@ -15,7 +15,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/UrlRequest.h"
-#include "platform/lua/LuaClient.h"
 #include "platform/script_host.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +72,7 @@ void removeTree(const fs::path& dir) {
 
 void Main::Start() {
   Log::log(text::kStart);
-  engine().sleepTimeout = gh::engine::Engine::kSleepNever;
+  engine().device.sleepTimeout = gh::engine::Device::kSleepNever;
   text = findWidget<gh::engine::Text>(engine(), kTextPath);
   bar = findWidget<gh::engine::Image>(engine(), kBarPath);
 
@@ -243,9 +242,11 @@ void Main::onInit() {
     };
   }
 
-  auto client = gameObject().AddComponent<LuaClient>();
+  gh::ScriptHost* host = gh::ScriptHost::current();
+  if (!host) Log::exception("Main.onInit: no script host is open");
+  const bool mainRan = host && host->attachClient(gameObject());
   SocketManager::init();
-  if (!client->mainRan()) {
+  if (!mainRan) {
     fail("the main script did not run (see the log)");
     return;
   }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Task.h"

@@ -140,11 +140,11 @@ gh::ByteArray ScriptFileLoader::getBuffer(int32_t size) {
   return gh::makeByteArray(static_cast<size_t>(size));
 }
 
-gh::lua::ScriptSource ScriptFileLoader::scriptSource() {
-  return [](const std::string& name) -> std::optional<gh::lua::ScriptChunk> {
+gh::ScriptSource ScriptFileLoader::scriptSource() {
+  return [](const std::string& name) -> std::optional<gh::ScriptChunk> {
     int32_t size = 0;
     gh::ByteArray bytes = Instance().ReadFile(name, size);
     if (!bytes) return std::nullopt;
-    return gh::lua::ScriptChunk{std::move(*bytes), "@" + name};
+    return gh::ScriptChunk{std::move(*bytes), "@" + name};
   };
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
 #include "platform/StringArray.h"
 #include "platform/Callback.h"
-#include "platform/lua/ScriptSource.h"
+#include "platform/script_host.h"
 
 class ScriptFileLoader {
  public:
@@ -61,7 +61,7 @@ class ScriptFileLoader {
   static gh::ByteArray getBuffer(int32_t size);
 
   // The loader as the script host's source of Lua chunks ("@name").
-  static gh::lua::ScriptSource scriptSource();
+  static gh::ScriptSource scriptSource();
 
   // Back to the initial state (tests).
   void reset();

@@ -14,7 +14,7 @@
 #include <string>
 #include <variant>
 
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
 #include "platform/Stream.h"
 

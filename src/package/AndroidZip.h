@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "package/HandOverState.h"
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/Callback.h"
 #include "platform/engine/Component.h"
 

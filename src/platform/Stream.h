@@ -1,5 +1,5 @@
 // Seekable byte streams: the common interface and the growable in-memory
-// stream. `MemoryRegionStream` (package/) is the other implementation.
+// stream. `MemoryRegionStream` (platform/) is the other implementation.
 #pragma once
 
 #include <cstdint>

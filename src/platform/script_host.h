@@ -1,16 +1,39 @@
 // What the host's subsystems may ask of the script host, without Lua.
 //
 // The Lua side (platform/lua) implements these; subsystems keep
-// `ScriptTableRef`s and call global functions by name, nothing more.
+// `ScriptTableRef`s, call global functions by name and attach the client
+// that runs the main script, nothing more.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ByteArray.h"
+
 namespace gh {
+
+namespace engine {
+class GameObject;
+}
+
+// -- Where the script host gets Lua source from ---------------------------------
+// The host asks its source for the main script and for every module that a
+// script requires; the player connects the script file loader here.
+
+struct ScriptChunk {
+  Bytes bytes;
+  std::string chunkName;  // "@Main.lua": how the script shows in tracebacks
+};
+
+// The chunk for `name` ("Main.lua", "a/b" for require "a.b"), nullopt when
+// no such script exists. Throws (any std::exception) when it exists but
+// cannot be read; the host reports that as a failed load.
+using ScriptSource = std::function<std::optional<ScriptChunk>(const std::string& name)>;
 
 // A reference to a script table held by the host.
 class ScriptTable {
@@ -35,6 +58,11 @@ class ScriptHost {
   // when there is no such function; a script error is thrown as
   // std::runtime_error with the Lua message and traceback.
   virtual bool callGlobal(std::string_view name, std::string_view argument) = 0;
+
+  // Attaches the client component that runs the main script to `object`.
+  // True once the main script ran and its global "Main" returned; failures
+  // go to the engine log.
+  virtual bool attachClient(engine::GameObject& object) = 0;
 };
 
 }  // namespace gh

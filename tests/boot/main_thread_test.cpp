@@ -168,7 +168,7 @@ TEST_F(BootTest, EqualVersionSkipsTheUnpackAndRunsTheScripts) {
   EXPECT_EQ(statuses, (std::vector<std::string>{"游戏初始化", "初始化游戏"}));
   EXPECT_TRUE(fs::exists(data / "src/Lua/server/keep.lua"));
   EXPECT_TRUE(main->gameObject().GetComponent<LuaClient>()->mainRan());
-  EXPECT_EQ(engine->sleepTimeout, Engine::kSleepNever);
+  EXPECT_EQ(engine->device.sleepTimeout, gh::engine::Device::kSleepNever);
   EXPECT_EQ(main->DATA_PATH, data.string());
   EXPECT_EQ(main->APK_PATH, "jar:file://" + (root / "game.apk").string() + "!/assets/");
 }

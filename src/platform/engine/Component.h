@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/ObjectRegistry.h"
 #include "platform/engine/Task.h"
 
 namespace gh::engine {
@@ -11,9 +12,10 @@ namespace gh::engine {
 class Engine;
 class GameObject;
 
-class Component : public std::enable_shared_from_this<Component> {
+class Component : public std::enable_shared_from_this<Component>, public EngineObject {
  public:
-  virtual ~Component() = default;
+  Component() : EngineObject(ObjectKind::Component) {}
+  ~Component() override = default;
 
   // Lifecycle, in the engine's order: Awake when added, OnEnable, Start
   // before the first tick, FixedUpdate / Update / LateUpdate / OnGUI every
@@ -31,7 +33,9 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void OnApplicationQuit() {}
 
   // The class name scripts and the log see.
-  virtual std::string typeName() const { return "Component"; }
+  std::string typeName() const override { return "Component"; }
+  // A component carries the name of its object.
+  std::string objectName() const override;
 
   GameObject& gameObject() const { return *gameObject_; }
   Engine& engine() const;

@@ -31,6 +31,8 @@ void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
 
 Engine& Component::engine() const { return gameObject_->engine(); }
 
+std::string Component::objectName() const { return gameObject_ ? gameObject_->name() : std::string(); }
+
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled || destroyed_) return;
   enabled_ = enabled;

@@ -1,4 +1,7 @@
-// The headless engine: scene, clock, ticks and tasks.
+// The headless engine: scene and lifecycle (scene, clock, ticks and tasks).
+// The other concerns have headers of their own: Input.h (pointer events),
+// ObjectRegistry.h (engine objects by kind), Device.h (device facts) and
+// Gui.h (the immediate-mode GUI of the OnGUI pass).
 //
 // `step(dt)` runs one frame: Start for new components, fixed ticks at 0.02 s
 // steps of the accumulated time, frame ticks, tasks whose wait condition
@@ -14,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Task.h"
 
 namespace gh::engine {
@@ -22,7 +27,6 @@ namespace gh::engine {
 class Engine {
  public:
   static constexpr double kFixedDeltaTime = 0.02;
-  static constexpr int kSleepNever = -1;
 
   Engine();
   ~Engine();
@@ -66,7 +70,8 @@ class Engine {
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-  int sleepTimeout = 0;
+  Device device;
+  Input input;
   std::string persistentDataPath;
   int unloadUnusedAssetsCalls = 0;
   void UnloadUnusedAssets() { ++unloadUnusedAssetsCalls; }

@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Vectors.h"
 
 namespace gh::engine {
-
-struct Vector2 {
-  float x = 0, y = 0;
-  friend bool operator==(const Vector2&, const Vector2&) = default;
-};
-struct Vector3 {
-  float x = 0, y = 0, z = 0;
-  friend bool operator==(const Vector3&, const Vector3&) = default;
-};
 
 class GameObject {
  public:

@@ -5,7 +5,7 @@
 namespace gh::engine {
 
 Texture2D::Texture2D(int width, int height, int format, bool mipmaps)
-    : width_(width), height_(height), format_(format), mipmaps_(mipmaps) {}
+    : EngineObject(ObjectKind::Texture), width_(width), height_(height), format_(format), mipmaps_(mipmaps) {}
 
 bool Texture2D::LoadImage(const Bytes& encoded) {
   if (encoded.empty() || encoded.size() > static_cast<size_t>(INT32_MAX)) return false;

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/ByteArray.h"
+#include "platform/engine/ObjectRegistry.h"
 
 namespace gh::engine {
 
-class Texture2D {
+class Texture2D final : public EngineObject {
  public:
   // Engine texture format numbers the host uses.
   static constexpr int kAlpha8 = 1;
@@ -20,6 +21,9 @@ class Texture2D {
   static constexpr int kRGB565 = 7;
 
   Texture2D(int width, int height, int format, bool mipmaps);
+
+  std::string objectName() const override { return name; }
+  std::string typeName() const override { return "Texture2D"; }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -39,7 +43,7 @@ class Texture2D {
   void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
 
   // Bytes the texture occupies, for memory sampling.
-  int64_t memorySize() const;
+  int64_t memorySize() const override;
 
  private:
   int width_;

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/engine/GameObject.h"
 #include "platform/lua/Bindings.h"
 #include "platform/lua/Lua.h"
+#include "platform/lua/LuaClient.h"
 #include "platform/lua/Messages.h"
 
 namespace gh::lua {
@@ -263,6 +265,8 @@ bool LuaHost::callGlobal(std::string_view name, std::string_view argument) {
 }
 
 bool LuaHost::callGlobal(std::string_view name) { return callGlobalWith(name, nullptr); }
+
+bool LuaHost::attachClient(engine::GameObject& object) { return object.AddComponent<LuaClient>()->mainRan(); }
 
 bool LuaHost::callGlobalWith(std::string_view name, const std::string* argument) {
   lua_State* L = state();

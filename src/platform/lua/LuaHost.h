@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/lua/ScriptSource.h"
 #include "platform/script_host.h"
 
 struct lua_State;
@@ -81,6 +80,8 @@ class LuaHost final : public ScriptHost {
   bool callGlobal(std::string_view name, std::string_view argument) override;
   // The same with no argument ("Main").
   bool callGlobal(std::string_view name);
+  // Adds a LuaClient to `object`: it runs the main script on Awake.
+  bool attachClient(engine::GameObject& object) override;
 
   // Delayed release: references scheduled here are released by the next
   // `collect()` (the client runs it every frame), so that a callback removed

@@ -3,7 +3,7 @@
 // 1 (current) and 2 (end).
 #include <stdexcept>
 
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/Stream.h"
 #include "platform/lua/Bind.h"
 #include "script/bind/StreamArgs.h"

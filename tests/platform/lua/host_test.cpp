@@ -13,11 +13,11 @@
 namespace {
 
 using gh::lua::LuaHost;
-using gh::lua::ScriptChunk;
+using gh::ScriptChunk;
 using gh::lua::ScriptError;
 
 // Scripts by name, as the host's source.
-gh::lua::ScriptSource sourceOf(std::map<std::string, std::string> files) {
+gh::ScriptSource sourceOf(std::map<std::string, std::string> files) {
   return [files](const std::string& name) -> std::optional<ScriptChunk> {
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "package/MemoryRegionStream.h"
+#include "platform/MemoryRegionStream.h"
 
 #include <algorithm>
 #include <cstring>
