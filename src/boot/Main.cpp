@@ -59,13 +59,6 @@ std::optional<gh::Bytes> readWholeFile(const fs::path& path) {
   return bytes;
 }
 
-// Removes a directory tree, clearing read-only attributes on the way.
-void removeTree(const fs::path& dir) {
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-  fs::remove_all(dir);
-}
-
 }  // namespace
 
 // -- Start ----------------------------------------------------------------------
@@ -142,7 +135,9 @@ void Main::setup(bool unzipFile) {
 gh::engine::Task Main::onReadVersionNum() {
   auto request = gh::engine::UrlRequest::Get(APK_PATH + App::VERSION_NUM_FILE);
   co_await gh::engine::untilDone(*request);
-  const std::string versionNum = request->text();
+  // Decoded as the device's copy is read, so a byte-order mark in the
+  // packaged file does not make the two differ.
+  const std::string versionNum = gh::text::decodeText(request->bytes());
   request.reset();
   onVersionNum(versionNum);
 }
@@ -158,7 +153,7 @@ void Main::onVersionNum(const std::string& versionNum) {
   setStatus(text::kUnpacking);
   const fs::path server = fs::path(DATA_PATH) / "src/Lua/server";
   try {
-    if (fs::is_directory(server)) removeTree(server);
+    if (fs::is_directory(server)) FileUtils::DeleteDirectory(server.string());
   } catch (const std::exception& e) {
     Log::log(e.what());
   }
@@ -271,7 +266,10 @@ std::shared_ptr<MemoryRegionStream> Main::onReadLuaFile(const std::string& fileN
     if (!region) return nullptr;
     in.read(reinterpret_cast<char*>(region), size);
     if (in.gcount() != size) throw std::runtime_error("cannot read " + local.string());
-    return std::make_shared<MemoryRegionStream>(region, size, size, true);
+    auto stream = std::make_shared<MemoryRegionStream>(region, size, size, true);
+    // The region is the reader's main-thread block: the next request frees it.
+    AndroidZip::statics().buffer.track(stream);
+    return stream;
   }
   const int32_t n = AndroidZip::getFileLength(fileName);
   if (n != -1) {
