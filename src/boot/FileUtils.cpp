@@ -275,6 +275,11 @@ std::string FileUtils::Md5Sum(const std::string& input) {
 }
 
 void FileUtils::DeleteDirectory(const std::string& target) {
+  // A link named as the target goes itself; what it points to stays.
+  if (fs::is_symlink(fs::symlink_status(target))) {
+    fs::remove(target);
+    return;
+  }
   // On this file system a directory's own permissions decide whether its
   // entries can go, so the directory is made writable first.
   fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);

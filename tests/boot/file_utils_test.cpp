@@ -263,6 +263,12 @@ TEST_F(FileUtilsTest, DeleteDirectoryRemovesReadOnlyTreesButNotLinkTargets) {
   EXPECT_FALSE(fs::exists(path("tree")));
   EXPECT_EQ(contents(path("outside/keep.txt")), "keep");
   EXPECT_THROW(FileUtils::DeleteDirectory(path("tree")), std::exception);
+
+  // A target that is itself a link goes as a link.
+  fs::create_directory_symlink(path("outside"), path("linked-tree"));
+  FileUtils::DeleteDirectory(path("linked-tree"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("linked-tree"))));
+  EXPECT_EQ(contents(path("outside/keep.txt")), "keep");
 }
 
 TEST(FileUtilsSearchPath, FrontPlacementInTheLoader) {
