@@ -142,6 +142,14 @@ class BootTest : public ::testing::Test {
     EXPECT_EQ(text->gameObject().localPosition, (gh::engine::Vector3{0, 64, 0}));
     EXPECT_EQ(text->alignment, gh::engine::TextAnchor::MiddleCenter);
   }
+  // Ends this boot so that the test can boot again over the same data.
+  void restart() {
+    engine.reset();
+    SocketManager::reset();
+    gh::lua::LuaHost::closeMain();
+    ScriptFileLoader::Instance().reset();
+    statuses.clear();
+  }
   bool scriptGlobalTrue(const char* name) {
     gh::lua::LuaHost::main()->doString(std::string("assert(") + name + ")");
     return true;
@@ -171,6 +179,55 @@ TEST_F(BootTest, EqualVersionSkipsTheUnpackAndRunsTheScripts) {
   EXPECT_EQ(engine->device.sleepTimeout, gh::engine::Device::kSleepNever);
   EXPECT_EQ(main->DATA_PATH, data.string());
   EXPECT_EQ(main->APK_PATH, "jar:file://" + (root / "game.apk").string() + "!/assets/");
+}
+
+TEST_F(BootTest, VersionsCompareAsDecodedTextWhateverTheirByteOrderMarks) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string packaged, local;
+  } cases[] = {{bom + "v7", bom + "v7"}, {bom + "v7", "v7"}, {"v7", bom + "v7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.packaged + " / " + c.local);
+    makePackage(c.packaged, {{"src/Lua/Main.lua", "error('the archive must not be unpacked')"}});
+    writeFile(data / "cfg", c.local);
+    writeFile(data / "src/Lua/Main.lua", kMainScript);
+    boot(true);
+    runUntilSettled();
+    EXPECT_EQ(main->phase(), Main::Phase::Running);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"游戏初始化", "初始化游戏"}));
+    restart();
+  }
+}
+
+TEST_F(BootTest, ServerScriptsGoWithoutTouchingWhatTheirLinksPointTo) {
+  writeFile(root / "outside/keep.lua", "keep");
+  writeFile(root / "outside.lua", "keep");
+  const fs::path server = data / "src/Lua/server";
+  writeFile(server / "sub/old.lua", "old");
+  fs::create_directory_symlink(root / "outside", server / "sub/dir-link");
+  fs::create_symlink(root / "outside.lua", server / "file-link");
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::path& p : {root / "outside/keep.lua", root / "outside.lua", server / "sub/old.lua"})
+    fs::permissions(p, readOnly, fs::perm_options::replace);
+  fs::permissions(server / "sub", fs::perms::none, fs::perm_options::replace);
+  makePackage("v7", {{"cfg", "v7"}, {"src/Lua/Main.lua", kMainScript}});
+  boot(true);
+  runUntilSettled();
+  EXPECT_EQ(main->phase(), Main::Phase::Running);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(server)));
+  for (const fs::path& p : {root / "outside/keep.lua", root / "outside.lua"}) {
+    EXPECT_EQ(readFile(p), "keep");
+    EXPECT_EQ(fs::status(p).permissions(), readOnly) << p;
+  }
+
+  // A server directory that is itself a link goes as a link.
+  restart();
+  fs::create_directory_symlink(root / "outside", server);
+  writeFile(data / "cfg", "v6");
+  boot(true);
+  runUntilSettled();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(server)));
+  EXPECT_EQ(readFile(root / "outside/keep.lua"), "keep");
 }
 
 // Boots with the packaged version "v7" and the device's `local` version
@@ -214,10 +271,7 @@ TEST_F(BootTest, UnpackThatFailedAfterTheArchivesCfgIsDoneAgain) {
   ASSERT_EQ(readFile(data / "cfg"), "v3");
   EXPECT_TRUE(fs::exists(data / Main::kUnpackMarker));
 
-  engine.reset();
-  gh::lua::LuaHost::closeMain();
-  ScriptFileLoader::Instance().reset();
-  statuses.clear();
+  restart();
   makePackage("v3", {{"cfg", "v3"}, {"src/Lua/Main.lua", kMainScript}});
   boot(true);
   runUntilSettled();
@@ -253,6 +307,12 @@ TEST_F(BootTest, ReadInPlaceCopiesTheVersionAndServesScriptsFromBothPlaces) {
   auto packaged = loader.ReadFileProxy("src/Lua/packaged.lua", size);
   ASSERT_TRUE(packaged);
   EXPECT_EQ(size, 12);
+  // The second call freed the first stream's region: it reads as closed.
+  uint8_t byte = 0;
+  EXPECT_FALSE(local->isOpen());
+  EXPECT_THROW(local->Read(&byte, 0, 1), std::exception);
+  auto again = loader.ReadFileProxy("src/Lua/local.lua", size);
+  EXPECT_FALSE(packaged->isOpen());
   size = -1;
   EXPECT_EQ(loader.ReadFileProxy("src/Lua/nowhere.lua", size), nullptr);
   EXPECT_EQ(size, 0);
