@@ -125,7 +125,9 @@ class Player {
     int status = 1;
     {
       gh::engine::Engine engine;
-      engine.persistentDataPath = data.string() + "/";
+      // The engine's form of the path: no trailing separator.
+      const fs::path normal = data.lexically_normal();
+      engine.persistentDataPath = (normal.has_filename() ? normal : normal.parent_path()).string();
       auto text = engine.createObject("Canvas/Loading/Bg/Text").AddComponent<gh::engine::Text>();
       auto bar = engine.createObject("Canvas/Loading/Bg/Bar").AddComponent<gh::engine::Image>();
       bar->setFillAmount(0);

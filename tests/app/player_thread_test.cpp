@@ -184,6 +184,20 @@ TEST(Player, FailedStartUpsExitWithAReason) {
   }
 }
 
+TEST(Player, ScriptsSeeTheDataPathWithoutATrailingSeparator) {
+  TempDir dir;
+  const std::string package = makePackage(
+      dir, "v1", {{"src/Lua/Main.lua", "function Main() print('data path [' .. Application.persistentDataPath .. ']') "
+                                       "Application.Quit() end"}});
+  const std::string data = dir / "data";
+  for (const std::string& given : {data, data + "/"}) {
+    SCOPED_TRACE(given);
+    auto run = runGamehost({"run", package, "--data", given, "--fps", "0", "--seconds", "30"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "data path [" + data + "]")) << run.output;
+  }
+}
+
 TEST(Player, UnpackKilledHalfWayIsDoneAgainOnTheNextStart) {
   TempDir dir;
   std::vector<ZipEntry> archive{{"src/Lua/Main.lua", kQuittingMain}};
