@@ -20,7 +20,9 @@ int probeAddressFamily(const char* probeHost) {
   addrinfo* found = nullptr;
   const int rc = getaddrinfo(probeHost, nullptr, &hints, &found);
   if (rc != 0) {
-    Log::log(socket_msg::familyProbeFailed(gai_strerror(rc)));
+    // Two lines: the family that is used, then why the probe failed.
+    Log::log(socket_msg::FAMILY_V4);
+    Log::log(gai_strerror(rc));
     return AF_INET;
   }
   const AddrInfoList list(found);

@@ -44,7 +44,8 @@ void invokeGuarded(const char* name, F&& call) noexcept {
 SocketManager::State::State()
     : bufRecv(gh::makeByteArray(RECV_BUFF_SIZE)),
       bufRecv2(gh::makeByteArray(RECV_SLOT_SIZE)),
-      bufSend(gh::makeByteArray(SEND_BUFF_SIZE)) {
+      bufSend(gh::makeByteArray(SEND_BUFF_SIZE)),
+      probeHost(GH_PROBE_HOST) {
   workerExited.set(true);
 }
 
@@ -210,4 +211,5 @@ void SocketManager::reset() {
   s.request.reset();
   s.workerAlive.set(false);
   s.recvTable.reset();
+  s.probeHost = GH_PROBE_HOST;
 }

@@ -110,6 +110,10 @@ class SocketManager {
     // allocation counting); stale once it has exited.
     pthread_t workerThread{};
     gh::ScriptTableRef recvTable;
+    // The name whose first address picks the socket's family before every
+    // connect: the build's setting. Tests set a numeric name so that none
+    // of them waits for a resolver. Written only while no worker runs.
+    std::string probeHost;
   };
   static State& state();
 

@@ -13,7 +13,6 @@ inline constexpr std::string_view FAMILY_V4 = "AddressFamily.InterNetwork";
 inline constexpr std::string_view FAMILY_V6 = "AddressFamily.InterNetworkV6";
 inline constexpr std::string_view NOT_CONNECTED = "!socket.Connected";
 
-inline std::string familyProbeFailed(std::string_view error) { return std::string(FAMILY_V4) + std::string(error); }
 inline std::string addressCount(size_t count) { return "address.Length=" + std::to_string(count); }
 
 inline std::string hostPort(std::string_view prefix, std::string_view host, int32_t port) {

@@ -116,7 +116,7 @@ bool SocketWorker::connect(const std::string& host, int32_t port) {
 }
 
 bool SocketWorker::connectSocket(const std::string& host, int32_t port) {
-  const int family = socket_net::probeAddressFamily(GH_PROBE_HOST);
+  const int family = socket_net::probeAddressFamily(s_.probeHost.c_str());
   if (family == AF_UNSPEC) return false;
   fd_ = socket_net::openStreamSocket(family);
   if (fd_ < 0) return false;

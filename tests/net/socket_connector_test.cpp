@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <vector>
 
 #include "net/SocketConnector.h"
 #include "platform/Log.h"
@@ -12,25 +13,28 @@ namespace {
 struct ProbeCase {
   const char* host;
   int family;
-  const char* line;  // the whole info line
+  std::vector<std::string> lines;  // the whole info lines
 };
 
 TEST(SocketConnector, ProbeChoosesTheFamilyOfTheFirstAddressAndLogsIt) {
   gh::Log::setSink(nullptr);
   const ProbeCase cases[] = {
-      {"127.0.0.1", AF_INET, "AddressFamily.InterNetwork"},
-      {"::1", AF_INET6, "AddressFamily.InterNetworkV6"},
-      // An empty name fails in the resolver itself, without asking a name server.
-      {"", AF_INET, "AddressFamily.InterNetworkName or service not known"},
+      {"127.0.0.1", AF_INET, {"AddressFamily.InterNetwork"}},
+      {"::1", AF_INET6, {"AddressFamily.InterNetworkV6"}},
+      // An empty name fails in the resolver itself, without asking a name
+      // server: the family line, then the error on a line of its own.
+      {"", AF_INET, {"AddressFamily.InterNetwork", "Name or service not known"}},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.host);
     gh::LogCapture log;
     EXPECT_EQ(gh::socket_net::probeAddressFamily(c.host), c.family);
-    const auto entries = log.entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].message, c.line);
-    EXPECT_EQ(entries[0].type, gh::LogType::Log);
+    std::vector<std::string> lines;
+    for (const auto& entry : log.entries()) {
+      lines.push_back(entry.message);
+      EXPECT_EQ(entry.type, gh::LogType::Log);
+    }
+    EXPECT_EQ(lines, c.lines);
   }
   gh::Log::resetSink();
 }

@@ -57,6 +57,7 @@ TEST_F(SocketManagerTest, ConnectBeforeInitIsCarriedOutAndASecondOneReplacesIt) 
   const gh::test::RefusingPort refusing;
   const auto closedPort = static_cast<uint16_t>(refusing.port());
   SocketManager::reset();  // as at start-up: the scripts run before init
+  state().probeHost = kNumericProbeHost;
   SocketManager::onConnect() = [this] { ++connects_; };
   SocketManager::onDisconnect() = [this] { ++disconnects_; };
   SocketManager::connect("127.0.0.1", peer_->port());
@@ -381,7 +382,10 @@ class SlowConnectTest : public SocketManagerTest {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(blocker_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
+  // A worker still blocked in its connect would wait for the kernel to give
+  // up (minutes): let the peer accept first.
   void TearDown() override {
+    peer_->allowAccept();
     ::close(blocker_);
     SocketManagerTest::TearDown();
   }

@@ -12,7 +12,9 @@
 
 #include "net/SocketManager.h"
 #include "platform/Log.h"
+#include "ResolverGuard.h"
 #include "socket_test_peer.h"
+#include "socket_test_worker.h"
 
 namespace socket_test {
 
@@ -21,6 +23,8 @@ class SocketManagerTest : public ::testing::Test {
   void SetUp() override {
     gh::Log::setSink(nullptr);
     SocketManager::reset();
+    SocketManager::state().probeHost = kNumericProbeHost;
+    resolver_guard::takeNamesLookedUp();
     descriptorsBefore_ = openDescriptorCount();
     peer_ = std::make_unique<TestPeer>(peerOptions());
     table_ = std::make_shared<RecordingTable>();
@@ -32,8 +36,10 @@ class SocketManagerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    stopWorkerWithin(10s);
     SocketManager::reset();
     peer_.reset();
+    EXPECT_EQ(resolver_guard::takeNamesLookedUp(), std::vector<std::string>{}) << "a test waited for the resolver";
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore_) << "a descriptor was leaked";
     gh::Log::resetSink();
   }

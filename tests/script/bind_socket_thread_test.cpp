@@ -9,7 +9,9 @@
 #include "ScriptBindTest.h"
 #include "net/EchoServer.h"
 #include "net/SocketManager.h"
+#include "net/ResolverGuard.h"
 #include "net/socket_test_peer.h"
+#include "net/socket_test_worker.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ class SocketBindTest : public gh::script::testing::ScriptBindTest {
   void SetUp() override {
     ScriptBindTest::SetUp();
     SocketManager::reset();
+    SocketManager::state().probeHost = socket_test::kNumericProbeHost;
+    resolver_guard::takeNamesLookedUp();
     descriptorsBefore_ = socket_test::openDescriptorCount();
     server_ = std::make_unique<gh::EchoServer>(gh::EchoServer::Options{.port = 0});
     server_->start();
@@ -53,8 +57,10 @@ class SocketBindTest : public gh::script::testing::ScriptBindTest {
 
   void TearDown() override {
     // Before the state closes: SocketManager holds callbacks made in it.
+    socket_test::stopWorkerWithin(10s);
     SocketManager::reset();
     server_.reset();
+    EXPECT_EQ(resolver_guard::takeNamesLookedUp(), std::vector<std::string>{}) << "a test waited for the resolver";
     EXPECT_EQ(socket_test::openDescriptorCount(), descriptorsBefore_) << "a descriptor was leaked";
     ScriptBindTest::TearDown();
   }
