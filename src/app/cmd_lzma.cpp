@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "boot/LZMA.h"
 #include "boot/SevenZipHelper.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void guarded(int& exitCode, F body) {
 // One line naming the profile and the declared size, or "not compressed".
 std::string describe(const std::string& path) {
   namespace lz = gh::lzma;
-  const gh::Bytes head = lz::readFile(path, lz::kHeaderSize + lz::kSizeFieldSize);
+  const gh::Bytes head = gh::readFileHead(path, lz::kHeaderSize + lz::kSizeFieldSize);
   const char* profile = lz::startsWithHeader(head, lz::kMemoryProfile) ? "memory profile"
                         : lz::startsWithHeader(head, lz::kFileProfile) ? "file profile"
                                                                        : nullptr;

@@ -13,6 +13,7 @@
 #include "boot/ScriptFileLoader.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
+#include "platform/WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -198,11 +199,7 @@ void FileUtils::createDir(const std::string& dirPath) { fs::create_directories(d
 std::optional<std::string> FileUtils::read(const std::string& filename) {
   try {
     if (!fileExists(filename)) return std::nullopt;
-    std::ifstream in(filename, std::ios::binary);
-    if (!in) return std::nullopt;
-    const gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return gh::text::decodeText(bytes);
+    return gh::text::decodeText(gh::readWholeFile(filename));
   } catch (const std::exception&) {
     return std::nullopt;
   }

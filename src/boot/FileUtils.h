@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
+#include "platform/MemoryRegionStream.h"
 
 namespace gh::text {
 

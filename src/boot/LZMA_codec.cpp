@@ -11,6 +11,7 @@
 #include "boot/LZMA.h"
 #include "boot/SevenZipHelper.h"
 #include "platform/Log.h"
+#include "platform/WholeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,16 @@ std::string withName(const char* pattern, const std::string& name) {
   throw std::runtime_error("LZMA: " + what + " " + path + ": " + why);
 }
 
+// The whole input file, or its first `head` bytes; read failures carry the
+// codec's name like its write failures.
+gh::Bytes readInput(const std::string& path, size_t head = 0) {
+  try {
+    return head ? gh::readFileHead(path, head) : gh::readWholeFile(path);
+  } catch (const gh::FileReadError& e) {
+    throw std::runtime_error(std::string("LZMA: ") + e.what());
+  }
+}
+
 std::span<const uint8_t> bytesOf(const gh::ByteArray& bytes) {
   if (!bytes) return {};
   return {bytes->data(), bytes->size()};
@@ -34,24 +45,6 @@ std::span<const uint8_t> bytesOf(const gh::ByteArray& bytes) {
 }  // namespace
 
 namespace gh::lzma {
-
-Bytes readFile(const std::string& path, size_t limit) {
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) failFile("cannot read", path, "no such file");
-  if (!fs::is_regular_file(status)) failFile("cannot read", path, "not a regular file");
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) failFile("cannot open", path, std::strerror(errno));
-  const std::streamoff length = in.tellg();
-  if (length < 0) failFile("cannot read", path, "the length is unknown");
-  if (limit == 0 && length > INT32_MAX) failFile("cannot read", path, "larger than 2147483647 bytes");
-  const size_t wanted = limit == 0 ? static_cast<size_t>(length) : std::min<size_t>(limit, length);
-  Bytes bytes(wanted);
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(wanted));
-  if (static_cast<size_t>(in.gcount()) != wanted) failFile("cannot read", path, "the file ended early");
-  return bytes;
-}
 
 void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string partial = path + ".partial";
@@ -76,7 +69,7 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 bool compressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
-  const Bytes input = readFile(inFile);
+  const Bytes input = readInput(inFile);
   if (startsWithHeader(input, profile)) {
     Log::log(withName(text::kAlreadyCompressed, inFile));
     return false;
@@ -86,7 +79,7 @@ bool compressFile(const std::string& inFile, const std::string& outFile, const P
 }
 
 bool decompressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
-  const Bytes input = readFile(inFile);
+  const Bytes input = readInput(inFile);
   if (!startsWithHeader(input, profile)) {
     Log::log(withName(text::kNotCompressed, inFile));
     return false;
@@ -122,5 +115,5 @@ bool LZMA::isCompress(const gh::ByteArray& bytes) {
 
 bool LZMA::isCompress(const std::string& inFile) {
   // The test looks at the first five bytes only, so only those are read.
-  return gh::lzma::startsWithHeader(gh::lzma::readFile(inFile, gh::lzma::kHeaderSize), gh::lzma::kFileProfile);
+  return gh::lzma::startsWithHeader(readInput(inFile, gh::lzma::kHeaderSize), gh::lzma::kFileProfile);
 }

@@ -11,6 +11,7 @@
 #include "net/SocketManager.h"
 #include "package/AndroidZip.h"
 #include "platform/Log.h"
+#include "platform/WholeFile.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -51,14 +52,6 @@ std::shared_ptr<Widget> findWidget(gh::engine::Engine& engine, const char* path)
   return object ? object->GetComponent<Widget>() : nullptr;
 }
 
-std::optional<gh::Bytes> readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 }  // namespace
 
 // -- Start ----------------------------------------------------------------------
@@ -92,7 +85,12 @@ void Main::setStatus(const std::string& line) {
 // -- Loading picture --------------------------------------------------------------
 
 gh::engine::Task Main::onReadBgImage() {
-  std::optional<gh::Bytes> bytes = readWholeFile(fs::path(DATA_PATH) / "bg.png");
+  // A picture the data directory lacks, or cannot give, comes from the package.
+  std::optional<gh::Bytes> bytes;
+  try {
+    bytes = gh::readWholeFile((fs::path(DATA_PATH) / "bg.png").string());
+  } catch (const gh::FileReadError&) {
+  }
   if (!bytes) {
     auto request = gh::engine::UrlRequest::Get(APK_PATH + "bg.png");
     co_await gh::engine::untilDone(*request);
@@ -259,13 +257,13 @@ std::shared_ptr<MemoryRegionStream> Main::onReadLuaFile(const std::string& fileN
   if (fileName.empty()) return nullptr;
   const fs::path local(DATA_PATH + "/" + fileName);
   if (fs::is_regular_file(local)) {
-    std::ifstream in(local, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + local.string());
-    size = static_cast<int32_t>(fs::file_size(local));
-    uint8_t* region = AndroidZip::getBuffer(size);
+    uint8_t* region = nullptr;
+    gh::readWholeFile(local.string(), [&](size_t length) {
+      size = static_cast<int32_t>(length);
+      region = AndroidZip::getBuffer(size);
+      return region;
+    });
     if (!region) return nullptr;
-    in.read(reinterpret_cast<char*>(region), size);
-    if (in.gcount() != size) throw std::runtime_error("cannot read " + local.string());
     auto stream = std::make_shared<MemoryRegionStream>(region, size, size, true);
     // The region is the reader's main-thread block: the next request frees it.
     AndroidZip::statics().buffer.track(stream);

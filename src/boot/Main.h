@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Ui.h"

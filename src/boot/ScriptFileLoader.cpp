@@ -1,14 +1,12 @@
 #include "boot/ScriptFileLoader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
 #include "boot/SevenZipHelper.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -38,17 +36,17 @@ std::string replaceAll(const std::string& pattern, const std::string& name) {
   return out;
 }
 
-gh::ByteArray readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(text::kCannotRead + path + "': " + std::strerror(errno));
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length < 0) throw std::runtime_error(text::kCannotRead + path + "'");
-  if (length > std::numeric_limits<int32_t>::max()) throw std::runtime_error(text::kTooLarge + path + "'");
-  in.seekg(0, std::ios::beg);
-  auto bytes = gh::makeByteArray(static_cast<size_t>(length));
-  if (length > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), length))
-    throw std::runtime_error(text::kCannotRead + path + "': the file changed while it was read");
+gh::ByteArray readScriptFile(const std::string& path) {
+  gh::ByteArray bytes;
+  try {
+    gh::readWholeFile(path, [&](size_t size) {
+      bytes = gh::makeByteArray(size);
+      return bytes->data();
+    });
+  } catch (const gh::FileReadError& e) {
+    if (e.failure() == gh::FileReadError::Failure::TooLarge) throw std::runtime_error(text::kTooLarge + path + "'");
+    throw std::runtime_error(text::kCannotRead + path + "': " + e.reason());
+  }
   return bytes;
 }
 
@@ -114,7 +112,7 @@ gh::ByteArray ScriptFileLoader::ReadFile(const std::string& requested, int32_t& 
       size = 0;
       return nullptr;
     }
-    bytes = readWholeFile(*path);
+    bytes = readScriptFile(*path);
     if (SevenZipHelper::isCompress(bytes)) bytes = SevenZipHelper::Decompress(bytes);
   } else {
     const std::shared_ptr<MemoryRegionStream> stream = ReadFileProxy(path, size);

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
-#include "platform/StringArray.h"
 #include "platform/Callback.h"
+#include "platform/MemoryRegionStream.h"
+#include "platform/StringArray.h"
 #include "platform/script_host.h"
 
 class ScriptFileLoader {

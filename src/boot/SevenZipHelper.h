@@ -14,8 +14,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/MemoryRegionStream.h"
 #include "platform/ByteArray.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/Stream.h"
 
 namespace gh::lzma {
@@ -62,9 +62,6 @@ Bytes decodeSized(std::span<const uint8_t> stream, size_t* consumed = nullptr);
 
 // -- Files (LZMA_codec.cpp; used by `LZMA` and the lzma tool) ---------------
 
-// The whole regular file (at most 2147483647 bytes), or its first `limit`
-// bytes when limit is not 0.
-Bytes readFile(const std::string& path, size_t limit = 0);
 // Writes through a sibling file renamed over `path`, so a failed write never
 // leaves a truncated file behind.
 void writeFile(const std::string& path, std::span<const uint8_t> bytes);

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "boot/FileUtils.h"
 #include "platform/Log.h"
+#include "platform/WholeFile.h"
 #include "platform/android/JavaClass.h"
 
 namespace {
@@ -31,13 +31,12 @@ void Util::str2file(const std::string& str, const std::string& filename) {
 }
 
 std::optional<std::string> Util::file2str(const std::string& filename) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(filename, ec)) return std::nullopt;
-  std::ifstream in(filename, std::ios::binary);
-  if (!in) return std::nullopt;
-  const gh::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("Util.file2str: " + filename + ": read failed");
-  return gh::text::decodeText(bytes);
+  try {
+    return gh::text::decodeText(gh::readWholeFile(filename));
+  } catch (const gh::FileReadError& e) {
+    if (e.absent()) return std::nullopt;
+    throw std::runtime_error(std::string("Util.file2str: ") + e.what());
+  }
 }
 
 std::string Util::installAPK(const std::string& path, bool bReTry) {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "decode/DecodeError.h"
 #include "decode/EndianBinaryReader.h"
+#include "platform/WholeFile.h"
 
 namespace US {
 
@@ -139,15 +139,12 @@ struct Block {
   int16_t flags;
 };
 
-gh::Bytes readWholeFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-  if (!in) throw DecodeError(messages::cannotOpen(fileName));
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw DecodeError(messages::cannotOpen(fileName));
-  gh::Bytes bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw DecodeError(messages::cannotOpen(fileName));
-  return bytes;
+gh::Bytes readBundleFile(const std::string& fileName) {
+  try {
+    return gh::readWholeFile(fileName);
+  } catch (const gh::FileReadError& e) {
+    throw DecodeError(messages::cannotOpen(fileName) + ": " + e.reason());
+  }
 }
 
 bool hasLz4Extension(const std::string& fileName) {
@@ -159,7 +156,7 @@ bool hasLz4Extension(const std::string& fileName) {
 }  // namespace
 
 BF::BF(const std::string& fileName) {
-  gh::SharedBytes file = gh::SharedBytes::adopt(readWholeFile(fileName));
+  gh::SharedBytes file = gh::SharedBytes::adopt(readBundleFile(fileName));
   if (!hasLz4Extension(fileName)) {
     readBundle(file, true);
     return;

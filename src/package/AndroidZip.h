@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "package/HandOverState.h"
-#include "platform/MemoryRegionStream.h"
 #include "platform/Callback.h"
+#include "platform/MemoryRegionStream.h"
 #include "platform/engine/Component.h"
 
 class AndroidZip : public gh::engine::Component {

@@ -2,19 +2,19 @@
 
 #include <zip.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "platform/WholeFile.h"
 #include "platform/engine/Engine.h"
 
 namespace gh::engine {
 namespace {
 
 std::string readFile(const std::string& path, Bytes& body) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "Cannot open file " + path;
-  body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? "Cannot read file " + path : "";
+  try {
+    body = readWholeFile(path);
+    return "";
+  } catch (const FileReadError& e) {
+    return e.what();
+  }
 }
 
 std::string readZipEntry(const std::string& archive, const std::string& entry, Bytes& body) {
