@@ -86,6 +86,12 @@ struct HttpResponse::Transfer {
   std::string method;
   std::string where;  // describeUrl of the request, for messages
   std::chrono::milliseconds readTimeout{0};
+  int64_t minBodyBytes = 0;
+  std::chrono::milliseconds minBodyWindow{0};
+  // The current floor window: when it began and how much of the body had
+  // been read then.
+  Clock::time_point windowStart;
+  int64_t windowStartPosition = 0;
 
   bool attached = false;  // easy is in multi
   bool headersDone = false;
@@ -218,6 +224,20 @@ struct HttpResponse::Transfer {
 
 HttpResponse::~HttpResponse() = default;
 
+void HttpResponse::checkFloor(Clock::time_point now) {
+  Transfer& t = transfer_;
+  if (t.minBodyBytes <= 0 || now - t.windowStart < t.minBodyWindow) return;
+  const int64_t brought = position_ - t.windowStartPosition;
+  if (brought < t.minBodyBytes) {
+    t.detach();
+    t.done = true;
+    t.result = CURLE_OPERATION_TIMEDOUT;
+    throw HttpError(http_text::bodyTooSlow(t.where, brought, t.minBodyWindow.count(), t.minBodyBytes));
+  }
+  t.windowStart = now;
+  t.windowStartPosition = position_;
+}
+
 int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) {
   Transfer& t = transfer_;
   if (count <= 0) return 0;
@@ -235,6 +255,7 @@ int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) 
     t.perform();
     if (t.readPos != t.pending.size() || t.done) continue;
     const Clock::time_point now = Clock::now();
+    checkFloor(now);
     if (!lastData) lastData = now;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastData);
     if (waited >= t.readTimeout) {
@@ -249,6 +270,7 @@ int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) 
   std::memcpy(destination + offset, t.pending.data() + t.readPos, n);
   t.readPos += n;
   position_ += static_cast<int64_t>(n);
+  if (t.minBodyBytes > 0) checkFloor(Clock::now());
   return static_cast<int32_t>(n);
 }
 
@@ -294,6 +316,8 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   t.method = request.method;
   t.where = describeUrl(request.url);
   t.readTimeout = request.readTimeout;
+  t.minBodyBytes = request.minBodyBytes;
+  t.minBodyWindow = request.minBodyWindow;
   t.headersDone = t.done = t.paused = false;
   t.result = CURLE_OK;
   t.startHeaderBlock({});
@@ -381,6 +405,8 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   r.contentEncoding_ = t.encoding;
   r.contentRangeStart_ = t.rangeStart;
   r.position_ = 0;
+  t.windowStart = Clock::now();
+  t.windowStartPosition = 0;
   return r;
 }
 

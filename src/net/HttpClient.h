@@ -35,6 +35,10 @@ struct HttpRequest {
   std::chrono::milliseconds responseTimeout{100000};
   // Longest wait for the next body bytes once the response is in.
   std::chrono::milliseconds readTimeout{300000};
+  // The body's floor: a body that brings fewer than minBodyBytes in any
+  // whole minBodyWindow (counted from the response) fails. 0: no floor.
+  int64_t minBodyBytes = 0;
+  std::chrono::milliseconds minBodyWindow{0};
   // PEM file of trusted roots for https; empty: the system's trusted roots.
   std::string caBundle;
 };
@@ -77,6 +81,9 @@ class HttpResponse final : public Stream {
   friend class HttpClient;
   struct Transfer;
   explicit HttpResponse(Transfer& transfer) : transfer_(transfer) {}
+  // Fails the transfer when the floor window that ended by `now` brought
+  // too little of the body; otherwise starts the next window once it ends.
+  void checkFloor(std::chrono::steady_clock::time_point now);
 
   Transfer& transfer_;
   long status_ = 0;

@@ -58,6 +58,11 @@ inline std::string bodyStalled(std::string_view url, int64_t milliseconds) {
   return "GET " + std::string(url) + " failed: no body data for " + std::to_string(milliseconds) + " ms";
 }
 
+inline std::string bodyTooSlow(std::string_view url, int64_t brought, int64_t milliseconds, int64_t floor) {
+  return "GET " + std::string(url) + " failed: the body brought " + std::to_string(brought) + " byte(s) in " +
+         std::to_string(milliseconds) + " ms, below the floor of " + std::to_string(floor);
+}
+
 inline std::string errorStatus(std::string_view method, std::string_view url, long status, std::string_view reason) {
   std::string text = std::string(method) + " " + std::string(url) + " failed: the server answered " +
                      std::to_string(status);

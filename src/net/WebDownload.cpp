@@ -220,6 +220,8 @@ void WebDownload::reset() {
   s.loadedSize.store(0, std::memory_order_relaxed);
   s.totalSize.store(0, std::memory_order_relaxed);
   s.caBundle.clear();
+  s.minBodyBytes = MIN_BODY_BYTES;
+  s.minBodyWindow = std::chrono::milliseconds(TIMEOUT_MS);
   s.state.publish(STATE_IDLE);
 }
 
@@ -358,6 +360,9 @@ gh::HttpRequest WebDownload::createHttpWebRequest(const std::string& webPath) {
       "Connection: keep-alive",
   };
   get.responseTimeout = std::chrono::milliseconds(TIMEOUT_MS);
+  get.readTimeout = std::chrono::milliseconds(TIMEOUT_MS);
+  get.minBodyBytes = s.minBodyBytes;
+  get.minBodyWindow = s.minBodyWindow;
   get.caBundle = s.caBundle;
   return get;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,8 +40,13 @@ class WebDownload final : public gh::engine::Component {
   static constexpr int32_t STATE_ERROR = 4;
 
   static constexpr int32_t BUFFER_SIZE = 1024;
-  // Both requests must get their response within this time.
+  // Both requests must get their response within this time, and a read of
+  // the body gets at least one byte within it.
   static constexpr int32_t TIMEOUT_MS = 7000;
+  // A body that brings fewer bytes than this in a whole TIMEOUT_MS window
+  // ends the transfer (a trickling server would hold the one download
+  // thread for ever).
+  static constexpr int32_t MIN_BODY_BYTES = 1024;
   static constexpr int32_t POLL_MS = 10;
 
   // Completion: (error text, size of the file); on success the text is
@@ -99,6 +105,10 @@ class WebDownload final : public gh::engine::Component {
     // Host-only setting: a PEM file of trusted roots for https, for a test
     // with its own CA; empty means the system's trusted roots.
     std::string caBundle;
+    // Host-only setting: the body's floor, MIN_BODY_BYTES per TIMEOUT_MS
+    // unless a test sets a quicker one. Change it only while no download runs.
+    int32_t minBodyBytes = MIN_BODY_BYTES;
+    std::chrono::milliseconds minBodyWindow{TIMEOUT_MS};
 
     // The download thread itself, touched by the main thread only.
     std::thread worker;

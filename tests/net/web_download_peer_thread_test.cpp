@@ -379,6 +379,66 @@ TEST_F(WebDownloadPeer, GetWithoutAnswerIsRetriedWithoutRangeAfterSevenSeconds) 
                                                      "/a.bin failed: no response within 7000 ms"));
 }
 
+// A body that trickles (here one byte per 20 ms against a floor of 200
+// bytes in 300 ms) ends with a clear error; the bytes that came stay on
+// disk and the next download resumes from them.
+TEST_F(WebDownloadPeer, TricklingBodyEndsAtTheFloorAndKeepsThePartForAResume) {
+  const std::string body = patternBytes(3000);
+  RawHttpServer server([&](const Request& r) {
+    if (r.method == "HEAD") return RawHttpServer::answer(r, "200 OK", {lengthHeader(body.size())}, "");
+    if (r.header("range").empty()) {
+      Reply reply = RawHttpServer::answer(r, "200 OK", {lengthHeader(body.size())}, body.substr(0, 500));
+      reply.rest = body.substr(500);
+      reply.trickle = std::chrono::milliseconds(20);
+      return reply;
+    }
+    const size_t from = std::stoul(r.header("range").substr(6));
+    return RawHttpServer::answer(
+        r, "206 Partial Content",
+        {lengthHeader(body.size() - from),
+         "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/3000"},
+        body.substr(from));
+  });
+  WebDownload::statics().minBodyBytes = 200;
+  WebDownload::statics().minBodyWindow = std::chrono::milliseconds(300);
+  const std::string path = dir_.file("a.bin");
+  DownloadRunner runner;
+  ASSERT_TRUE(runner.start(server.url("/a.bin"), path, true));
+  const auto slow = runner.finish(10);
+  EXPECT_NE(slow.text().find("GET http://127.0.0.1:" + std::to_string(server.port()) +
+                             "/a.bin failed: the body brought "),
+            std::string::npos)
+      << slow.text();
+  EXPECT_NE(slow.text().find("ms, below the floor of 200"), std::string::npos) << slow.text();
+  EXPECT_EQ(slow.size, -1);
+  const std::string part = readFile(path);
+  ASSERT_GE(part.size(), 500u);
+  ASSERT_LT(part.size(), body.size());
+  EXPECT_EQ(part, body.substr(0, part.size()));
+
+  ASSERT_TRUE(runner.start(server.url("/a.bin"), path, true)) << "the download thread is still held";
+  const auto resumed = runner.finish(10);
+  EXPECT_EQ(resumed.error, std::nullopt);
+  EXPECT_EQ(readFile(path), body);
+}
+
+// A body that stops after its headers fails at the design's 7 s limit,
+// not at the HTTP client's own long one.
+TEST_F(WebDownloadPeer, SilentBodyFailsAfterSevenSeconds) {
+  RawHttpServer server([](const Request& r) {
+    if (r.method == "HEAD") return RawHttpServer::answer(r, "200 OK", {lengthHeader(100)}, "");
+    Reply reply = RawHttpServer::answer(r, "200 OK", {lengthHeader(100)}, "");
+    reply.rest = std::string(100, 'x');
+    reply.trickle = std::chrono::milliseconds(60'000);
+    return reply;
+  });
+  DownloadRunner runner;
+  ASSERT_TRUE(runner.start(server.url("/a.bin"), dir_.file("a.bin"), false));
+  const auto silent = runner.finish(20);
+  EXPECT_NE(silent.text().find("7000 ms"), std::string::npos) << silent.text();
+  EXPECT_EQ(silent.size, -1);
+}
+
 TEST_F(WebDownloadPeer, TornDownComponentLetsTheDownloadFinish) {
   const std::string body = patternBytes(5000);
   Gate release;

@@ -46,6 +46,9 @@ class RawHttpServer {
     // the body half-way here.
     std::function<void()> beforeRest;
     std::string rest;
+    // When set, `rest` goes out one byte per this interval (a trickling
+    // server), until the client hangs up or the server stops.
+    std::chrono::milliseconds trickle{0};
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -142,9 +145,24 @@ class RawHttpServer {
       }
       if (!sendAll(client, reply.bytes)) return;
       if (reply.beforeRest) reply.beforeRest();
-      if (!sendAll(client, reply.rest)) return;
+      if (reply.trickle.count() > 0) {
+        if (!trickle(client, reply.rest, reply.trickle)) return;
+      } else if (!sendAll(client, reply.rest)) {
+        return;
+      }
       if (reply.close) return;
     }
+  }
+
+  // One byte per `interval`; false when the client hung up or the server
+  // is stopping.
+  bool trickle(int client, const std::string& bytes, std::chrono::milliseconds interval) const {
+    for (char byte : bytes) {
+      pollfd wake{wake_[0], POLLIN, 0};
+      if (::poll(&wake, 1, static_cast<int>(interval.count())) != 0) return false;
+      if (::send(client, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+    }
+    return true;
   }
 
   static bool sendAll(int client, const std::string& bytes) {
