@@ -318,4 +318,12 @@ std::string AF::resolveName(uint16_t offset, uint16_t selector, const std::u16st
   return gh::utf16ToUtf8(std::u16string_view(block).substr(offset, end - offset));
 }
 
+void applyContainerVersion(AF& asset, const std::string& versionEngine, const std::optional<std::string>& bundlePath) {
+  if (!asset.valid || asset.fileGen != 6) return;
+  if (bundlePath && bundlePath->substr(bundlePath->find_last_of('/') + 1) == "mainData") return;
+  asset.m_Version = versionEngine;
+  asset.version = AF::versionDigits(versionEngine);
+  asset.buildType = AF::splitBuildType(versionEngine);
+}
+
 }  // namespace US

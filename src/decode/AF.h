@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,5 +114,11 @@ class AF {
   void readBase5();
   std::string resolveName(uint16_t offset, uint16_t selector, const std::u16string& block);
 };
+
+// Generation-6 files carry no version of their own: unless the bundle's file
+// name (the text after its last "/") is "mainData", a valid one takes the
+// container's engine version, without the 2017 folding. An absent bundle path
+// counts as another name.
+void applyContainerVersion(AF& asset, const std::string& versionEngine, const std::optional<std::string>& bundlePath);
 
 }  // namespace US

@@ -23,11 +23,6 @@ constexpr uint16_t kTextureClass = 28;
 // dictionaries far deeper than any honest object does.
 constexpr int kMaxJsonDepth = 256;
 
-std::string fileNamePart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 gh::Bytes readAll(gh::Stream& stream) {
   gh::Bytes bytes(static_cast<size_t>(stream.Length()));
   stream.setPosition(0);
@@ -41,15 +36,6 @@ gh::Bytes readAll(gh::Stream& stream) {
   bytes.resize(done);
   stream.setPosition(0);
   return bytes;
-}
-
-// Generation-6 files carry no version of their own; the decode worker gives
-// them the container's engine version unless the bundle is "mainData".
-void applyContainerVersion(AF& asset, const BF& bundle, const std::string& bundleName) {
-  if (!asset.valid || asset.fileGen != 6 || fileNamePart(bundleName) == "mainData") return;
-  asset.m_Version = bundle.versionEngine;
-  asset.version = AF::versionDigits(bundle.versionEngine);
-  asset.buildType = AF::splitBuildType(bundle.versionEngine);
 }
 
 class DepthExceeded : public std::runtime_error {
@@ -171,7 +157,7 @@ BundleInspection::BundleInspection(const std::string& fileName) : bundle(std::ma
     auto reader = std::make_shared<EndianBinaryReader>(stored.memStream, EndianType::BigEndian);
     auto asset = std::make_unique<AF>(stored.fileName, reader);
     if (AF::supportsGeneration(asset->fileGen)) {
-      applyContainerVersion(*asset, *bundle, fileName);
+      applyContainerVersion(*asset, bundle->versionEngine, fileName);
       if (asset->valid) {
         for (const auto& [id, object] : asset->preloadTable) {
           if (object.Type2 != kTextureClass) continue;

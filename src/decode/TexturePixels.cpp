@@ -75,7 +75,7 @@ void toRgba(int32_t format, const uint8_t* p, uint8_t* out) {
   }
 }
 
-void decodeAstc(const Bytes& data, int32_t edge, RgbaImage& image) {
+void decodeAstc(const Bytes& data, int32_t edge, int32_t width, int32_t height, uint8_t* out) {
   astcenc_config config;
   const auto edgeU = static_cast<unsigned>(edge);
   if (astcenc_config_init(ASTCENC_PRF_LDR, edgeU, edgeU, 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) !=
@@ -84,11 +84,22 @@ void decodeAstc(const Bytes& data, int32_t edge, RgbaImage& image) {
   astcenc_context* raw = nullptr;
   if (astcenc_context_alloc(&config, 1, &raw) != ASTCENC_SUCCESS) throw std::runtime_error("ASTC: no decoder context");
   std::unique_ptr<astcenc_context, decltype(&astcenc_context_free)> context(raw, &astcenc_context_free);
-  void* slices[1] = {image.pixels.data()};
-  astcenc_image out{static_cast<unsigned>(image.width), static_cast<unsigned>(image.height), 1, ASTCENC_TYPE_U8, slices};
+  void* slices[1] = {out};
+  astcenc_image image{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, slices};
   const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
-  const astcenc_error error = astcenc_decompress_image(context.get(), data.data(), data.size(), &out, &swizzle, 0);
+  const astcenc_error error = astcenc_decompress_image(context.get(), data.data(), data.size(), &image, &swizzle, 0);
   if (error != ASTCENC_SUCCESS) throw std::runtime_error(std::string("ASTC: ") + astcenc_get_error_string(error));
+}
+
+// Textures are stored bottom row first; this turns RGBA8 rows top-down.
+void flipRows(uint8_t* pixels, int32_t width, int32_t height) {
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels + top * stride, pixels + (top + 1) * stride, pixels + bottom * stride);
+}
+
+uint64_t astcBytes(int32_t width, int32_t height, int32_t edge) {
+  return uint64_t((width + edge - 1) / edge) * uint64_t((height + edge - 1) / edge) * 16;
 }
 
 }  // namespace
@@ -107,8 +118,7 @@ std::optional<RgbaImage> textureToRgba(int32_t format, int32_t width, int32_t he
                                                           std::to_string(height) + ")");
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
   if (edge) {
-    const uint64_t blocks = uint64_t((width + edge - 1) / edge) * uint64_t((height + edge - 1) / edge);
-    needBytes(data, blocks * 16, format, width, height);
+    needBytes(data, astcBytes(width, height, edge), format, width, height);
   } else {
     needBytes(data, pixels * uint64_t(bpp), format, width, height);
   }
@@ -116,17 +126,30 @@ std::optional<RgbaImage> textureToRgba(int32_t format, int32_t width, int32_t he
   // bytes per input byte (12x12 ASTC blocks).
   RgbaImage image{width, height, Bytes(static_cast<size_t>(pixels * 4))};
   if (edge) {
-    decodeAstc(data, edge, image);
+    decodeAstc(data, edge, width, height, image.pixels.data());
   } else {
     for (uint64_t i = 0; i < pixels; ++i) toRgba(format, data.data() + i * bpp, image.pixels.data() + i * 4);
   }
-  // Textures are stored bottom row first.
-  const size_t stride = static_cast<size_t>(width) * 4;
-  for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
-                     image.pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
-                     image.pixels.begin() + static_cast<std::ptrdiff_t>(bottom * stride));
+  flipRows(image.pixels.data(), width, height);
   return image;
+}
+
+void astcToRgba(const Bytes& data, int32_t edge, int32_t width, int32_t height, Bytes& out) {
+  if (width <= 0 || height <= 0)
+    throw std::runtime_error("texture has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+  if (edge != 4 && edge != 5 && edge != 6 && edge != 8 && edge != 10 && edge != 12)
+    throw std::runtime_error("ASTC: unsupported block edge " + std::to_string(edge));
+  const uint64_t needed = astcBytes(width, height, edge);
+  if (data.size() < needed)
+    throw std::runtime_error("ASTC " + std::to_string(edge) + "x" + std::to_string(edge) + " of " +
+                             std::to_string(width) + "x" + std::to_string(height) + " needs " +
+                             std::to_string(needed) + " bytes, the data holds " + std::to_string(data.size()));
+  const uint64_t outBytes = uint64_t(width) * uint64_t(height) * 4;
+  if (out.size() < outBytes)
+    throw std::runtime_error("ASTC: the destination holds " + std::to_string(out.size()) + " bytes, " +
+                             std::to_string(outBytes) + " needed");
+  decodeAstc(data, edge, width, height, out.data());
+  flipRows(out.data(), width, height);
 }
 
 Bytes encodePng(const RgbaImage& image) {
