@@ -29,6 +29,8 @@ class MainThreadCall {
 
   // Main-thread side: runs the pending call, if there is one.
   void serve();
+  // Whether a call waits for the main thread.
+  bool pending() const { return state_.load(std::memory_order_acquire) == kPending; }
 
   static constexpr const char* kGaveUp = "the main thread did not run the hook before the worker was stopped";
 

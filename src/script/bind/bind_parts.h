@@ -18,7 +18,8 @@ void bindScript(lua_State* L);
 void bindDownload(lua_State* L);
 void bindSocket(lua_State* L);
 void registerSocketCallbackTypes(lua_State* L);
-// The hook types of US.BF; decoding binds no class of its own.
+// Misc, Misc.INFO and USINIT, with their callback types and those of US.BF.
+void bindDecode(lua_State* L);
 void registerDecodeCallbackTypes(lua_State* L);
 
 }  // namespace gh::script

@@ -18,6 +18,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindEngine(L);
   bindBoot(L);
   bindPackage(L);
+  bindDecode(L);
   bindScript(L);
   bindDownload(L);
   bindSocket(L);
