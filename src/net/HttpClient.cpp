@@ -107,6 +107,9 @@ struct HttpResponse::Transfer {
   int64_t rangeStart = -1;
   bool chunked = false;
   bool location = false;
+  // The Location of a redirect from https to plain http, which ends the
+  // request instead of being followed.
+  std::optional<std::string> refusedRedirect;
 
   std::vector<uint8_t> pending;  // received body not read yet: [readPos, size)
   size_t readPos = 0;
@@ -184,16 +187,29 @@ struct HttpResponse::Transfer {
       chunked = value.find("chunked") != std::string_view::npos;
     } else if (equalsNoCase(name, "Location")) {
       location = true;
+      if (status >= 300 && status < 400 && downgrades(value)) refusedRedirect = std::string(value);
     } else if (equalsNoCase(name, "Content-Range") && value.starts_with("bytes ")) {
       const std::string_view range = value.substr(6);
       rangeStart = parseCount(range.substr(0, range.find('-')));
     }
   }
 
+  // Whether following `target` from the current request would leave https
+  // for plain http. A relative target keeps the scheme.
+  bool downgrades(std::string_view target) const {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const auto hasScheme = [](std::string_view url, std::string_view scheme) {
+      return url.size() > scheme.size() && equalsNoCase(url.substr(0, scheme.size()), scheme);
+    };
+    return current && hasScheme(current, "https:") && hasScheme(target, "http:");
+  }
+
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<Transfer*>(user);
     self->headerLine(std::string_view(data, size * count));
-    return size * count;
+    // Returning less than was given makes curl end the transfer.
+    return self->refusedRedirect ? 0 : size * count;
   }
 
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -319,6 +335,7 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   t.minBodyBytes = request.minBodyBytes;
   t.minBodyWindow = request.minBodyWindow;
   t.headersDone = t.done = t.paused = false;
+  t.refusedRedirect.reset();
   t.result = CURLE_OK;
   t.startHeaderBlock({});
   t.pending.clear();
@@ -340,7 +357,9 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_URL, normalized.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // From https, redirects go to https only (a downgrade is refused at each
+  // hop by the header callback too); from http, to either.
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -382,6 +401,11 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
     t.waitForSockets(std::min<std::chrono::milliseconds>(left, kPollSlice));
   }
 
+  if (t.refusedRedirect) {
+    t.detach();
+    t.done = true;
+    throw HttpError(http_text::redirectRefused(t.method, t.where, describeUrl(*t.refusedRedirect)));
+  }
   if (t.done && t.result != CURLE_OK && t.status == 0) {
     t.detach();
     throw HttpError(http_text::requestFailed(t.method, t.where, t.curlFailure()));

@@ -102,7 +102,7 @@ class HttpClient {
 
   // Sends `request` and waits for its response headers. Throws HttpError on
   // any failure, an HTTP status of 400 or more included. Redirects are
-  // followed (http and https only).
+  // followed: from http to http or https, from https to https only.
   HttpResponse& send(const HttpRequest& request);
 
  private:

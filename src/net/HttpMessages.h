@@ -58,6 +58,11 @@ inline std::string bodyStalled(std::string_view url, int64_t milliseconds) {
   return "GET " + std::string(url) + " failed: no body data for " + std::to_string(milliseconds) + " ms";
 }
 
+inline std::string redirectRefused(std::string_view method, std::string_view url, std::string_view target) {
+  return std::string(method) + " " + std::string(url) + " failed: a redirect from https to plain http (" +
+         std::string(target) + ") is refused";
+}
+
 inline std::string bodyTooSlow(std::string_view url, int64_t brought, int64_t milliseconds, int64_t floor) {
   return "GET " + std::string(url) + " failed: the body brought " + std::to_string(brought) + " byte(s) in " +
          std::to_string(milliseconds) + " ms, below the floor of " + std::to_string(floor);

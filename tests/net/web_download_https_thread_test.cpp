@@ -1,6 +1,7 @@
 // WebDownload over https against nginx with a certificate from the test's own
 // CA: refused with the system's roots, refused for a host name the
-// certificate does not name, accepted with the CA, and sent as HTTP/1.0.
+// certificate does not name, accepted with the CA, sent as HTTP/1.0, and
+// never redirected to plain http.
 #include "net/WebDownload.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,39 @@ TEST_F(WebDownloadHttps, TrustedCertificateIsAcceptedOverHttp10) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_TRUE(log[log.size() - 2].starts_with("HEAD /files/a.bin HTTP/1.0 ")) << log[log.size() - 2];
   EXPECT_TRUE(log.back().starts_with("GET /files/a.bin HTTP/1.0 ")) << log.back();
+}
+
+// Redirects from https stay on https at every hop; from http they may go
+// to either scheme.
+TEST_F(WebDownloadHttps, RedirectsFromHttpsGoToHttpsOnly) {
+  WebDownload::statics().caBundle = ca_->caCertificate();
+  const std::string https = server_->httpsUrl("localhost", "");
+  struct Case {
+    std::string url;
+    bool refused;
+  };
+  const Case cases[] = {
+      {https + "/to-http/files/a.bin", true},
+      {https + "/to-https/to-http/files/a.bin", true},
+      {https + "/to-https/files/a.bin", false},
+      {server_->url("/to-https/files/a.bin"), false},
+      {server_->url("/to-http/files/a.bin"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string path = dir_.file("a.bin");
+    const auto done = download(c.url, path, false);
+    if (c.refused) {
+      EXPECT_NE(done.text().find("failed: a redirect from https to plain http (http://127.0.0.1:" +
+                                 std::to_string(server_->port()) + "/files/a.bin) is refused"),
+                std::string::npos)
+          << done.text();
+      EXPECT_EQ(done.size, -1);
+    } else {
+      EXPECT_EQ(done.error, std::nullopt);
+      EXPECT_EQ(readFile(path), patternBytes(50'000));
+    }
+  }
 }
 
 }  // namespace

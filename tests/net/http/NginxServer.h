@@ -2,7 +2,8 @@
 //
 // Serves `root()` on a free port: plain files with Content-Length and Range,
 // /gz/ with gzip on, /norange/ with ranges switched off (max_ranges 0), and
-// optionally an https server with a given certificate. Runs in the
+// optionally an https server with a given certificate (then both servers
+// also redirect, see redirects()). Runs in the
 // foreground as one process; the destructor stops it, also when a test fails.
 #pragma once
 
@@ -112,6 +113,15 @@ class NginxServer {
                                                  std::to_string(port_) + " failed");
   }
 
+  // With https, both servers redirect /to-http/REST to the plain server's
+  // /REST and /to-https/REST to the https server's (as localhost, the
+  // certificate's name).
+  std::string redirects() const {
+    return "    location /to-http/ { rewrite ^/to-http/(.*)$ http://127.0.0.1:" + std::to_string(port_) +
+           "/$1 redirect; }\n    location /to-https/ { rewrite ^/to-https/(.*)$ https://localhost:" +
+           std::to_string(tlsPort_) + "/$1 redirect; }\n";
+  }
+
   void writeConfig() const {
     const std::string prefix = dir_.path().string();
     std::ostringstream c;
@@ -135,6 +145,7 @@ class NginxServer {
       << "    location /gz/ { gzip on; gzip_types text/plain; gzip_min_length 1; gzip_http_version 1.0; }\n"
       << "    location /norange/ { max_ranges 0; }\n"
       << "    location = " << kLogMark << " { return 204; }\n"
+      << (tls_ ? redirects() : std::string())
       << extra_ << "\n"
       << "  }\n";
     if (tls_)
@@ -142,6 +153,7 @@ class NginxServer {
         << "    listen 127.0.0.1:" << tlsPort_ << " ssl;\n"
         << "    ssl_certificate " << tls_->certificate << ";\n"
         << "    ssl_certificate_key " << tls_->key << ";\n"
+        << redirects()
         << "  }\n";
     c << "}\n";
     writeFile(dir_.file("nginx.conf"), c.str());
