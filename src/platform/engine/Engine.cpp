@@ -174,6 +174,7 @@ void Engine::step(double dt) {
   deltaTime_ = dt;
   time_ += dt;
   ++frameCount_;
+  input.beginFrame(frameCount_);
 
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) fn();
 
@@ -196,7 +197,9 @@ void Engine::step(double dt) {
   forEachComponent([](Component& c) {
     if (c.started_) c.LateUpdate();
   });
+  gui.beginFrame(input.frameEvents());
   forEachComponent([](Component& c) { c.OnGUI(); });
+  gui.endFrame();
   resumeTasks(Task::Wait::EndOfFrame);
   runDeferredDestroys();
 }

@@ -19,6 +19,7 @@
 
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Gui.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Task.h"
 
@@ -72,6 +73,7 @@ class Engine {
 
   Device device;
   Input input;
+  gui::Gui gui;
   std::string persistentDataPath;
   int unloadUnusedAssetsCalls = 0;
   void UnloadUnusedAssets() { ++unloadUnusedAssetsCalls; }
