@@ -253,11 +253,11 @@ void InputSummaryInformationWindow::OnDrawScrollableWindow(gui::Gui& gui) {
   float mouseX = 0, mouseY = 0;
   bool held = false, wentDown = false;
   if (engine) {
-    const gh::engine::PointerInput& input = engine->input;
-    mouseX = input.x();
-    mouseY = input.y();
-    held = input.pressed();
-    for (const auto& e : input.frameEvents()) wentDown |= e.type == gh::engine::PointerPhase::Down;
+    const gh::engine::Input& input = engine->input;
+    mouseX = input.pointerPosition().x;
+    mouseY = input.pointerPosition().y;
+    held = input.pointerPressed();
+    for (const auto& e : input.frameEvents()) wentDown |= e.type == gh::engine::PointerEvent::Type::Down;
   }
   gui.contentColor = Color{1, 1, 1, 1};
   gui.label("<b>输入设备信息</b>");

@@ -82,7 +82,8 @@ struct ProcessMemory {
 // a folder of its own).
 class DeviceFacts {
  public:
-  explicit DeviceFacts(std::filesystem::path root = "/") : root_(std::move(root)) {}
+  DeviceFacts() = default;
+  explicit DeviceFacts(std::filesystem::path root) : root_(std::move(root)) {}
 
   SystemInfo system() const;
   GraphicsInfo graphics() const { return {}; }
@@ -90,7 +91,7 @@ class DeviceFacts {
 
  private:
   std::filesystem::path file(std::string_view path) const;
-  std::filesystem::path root_;
+  std::filesystem::path root_ = "/";
 };
 
 }  // namespace gh::engine

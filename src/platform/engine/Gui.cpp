@@ -316,7 +316,8 @@ RowRange Gui::visibleRows(size_t count, float rowHeight) {
     return static_cast<size_t>(std::clamp(row, 0.0, static_cast<double>(count)));
   };
   RowRange range;
-  range.first = clampRow(std::floor(top / pitch));
+  // Row i spans [i * pitch, i * pitch + rowHeight) below the content's top.
+  range.first = clampRow(std::floor((top - rowHeight) / pitch) + 1);
   range.last = std::max(range.first, clampRow(std::ceil((top + view.options.height) / pitch)));
   view.trailingRows = count - range.last;
   view.rowPitch = pitch;
