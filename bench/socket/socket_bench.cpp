@@ -268,15 +268,15 @@ void FloodToLuaOnRecv(benchmark::State& state) {
     LuaSide lua;
     connectTo(lua, server.port());
     const double startFrames = lua.number("frames");
-    Counted::start(pthread_self(), SocketManager::state().workerThread);
-    const double workerCpu0 = threadCpuSeconds(SocketManager::state().workerThread);
+    Counted::start(pthread_self(), SocketManager::state().worker.nativeHandle());
+    const double workerCpu0 = threadCpuSeconds(SocketManager::state().worker.nativeHandle());
     const auto t0 = Clock::now();
     const Clock::duration inUpdate =
         pump(lua, [&] { return lua.number("frames") - startFrames >= static_cast<double>(target); },
              std::chrono::seconds(60));
     const double wall = seconds(Clock::now() - t0);
     Counted::stop();
-    const double workerCpu = threadCpuSeconds(SocketManager::state().workerThread) - workerCpu0;
+    const double workerCpu = threadCpuSeconds(SocketManager::state().worker.nativeHandle()) - workerCpu0;
     const double frames = lua.number("frames") - startFrames;
     if (lua.number("outOfOrder") != 0) state.SkipWithError("frames out of order");
     if (SocketManager::state().step.load() != SocketManager::STEP_REPORTED) state.SkipWithError("connection lost");
@@ -300,7 +300,7 @@ void WorkerIdle(benchmark::State& state) {
     server.start();
     LuaSide lua;
     connectTo(lua, server.port());
-    const pthread_t worker = SocketManager::state().workerThread;
+    const pthread_t worker = SocketManager::state().worker.nativeHandle();
     const double cpu0 = threadCpuSeconds(worker);
     const auto t0 = Clock::now();
     // The main thread ticks at the fixed rate meanwhile, as the boot would.

@@ -18,9 +18,8 @@
 #include "app/player_LoadingScreen.h"
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
-#include "net/SocketManager.h"
-#include "net/WebDownload.h"
 #include "platform/Log.h"
+#include "platform/Worker.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -32,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr auto kWorkerExitDeadline = std::chrono::seconds(2);
 
 struct Options {
   std::string package = GH_DEMO_PACKAGE;
@@ -148,20 +149,13 @@ class Player {
       }
       engine.shutdown();
     }
-    // The boot's quit told the socket worker to stop; it ends at its next
-    // pass, and waiting for it lets the process end with no thread of ours
-    // running. So does an idle download thread. One still downloading is not
-    // waited for (that could take as long as the download): the process ends
-    // at once instead, without the libraries' exit-time clean-up, which would
-    // pull curl's and OpenSSL's state from under the running thread.
-    SocketManager::reset();
-    if (WebDownload::statics().state.load() == WebDownload::STATE_LOADING) {
-      gh::Log::log("leaving the running download unfinished");
-      std::fflush(stdout);
-      std::fflush(stderr);
-      std::quick_exit(status);
-    }
-    WebDownload::reset();
+    // Every background thread is told to stop: the socket worker and the
+    // package reader end at their next poll, a running download is left
+    // unfinished (its bytes stay for a resume). A thread stuck past the
+    // deadline (a name lookup, say) is left to end with the process; nothing
+    // it uses is destroyed at exit.
+    for (const std::string& name : gh::WorkerRegistry::drain(kWorkerExitDeadline))
+      gh::Log::warning("leaving the " + name + " thread running at exit");
     gh::lua::LuaHost::closeMain();
     gh::android::Activity::setCurrent(nullptr);
     ScriptFileLoader::Instance().reset();

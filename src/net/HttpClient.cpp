@@ -92,6 +92,7 @@ struct HttpResponse::Transfer {
   // been read then.
   Clock::time_point windowStart;
   int64_t windowStartPosition = 0;
+  std::function<bool()> cancelled;
 
   bool attached = false;  // easy is in multi
   bool headersDone = false;
@@ -143,6 +144,12 @@ struct HttpResponse::Transfer {
   }
 
   void waitForSockets(std::chrono::milliseconds atMost) {
+    if (cancelled && cancelled()) {
+      detach();
+      done = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      throw HttpError(http_text::requestCancelled(method, where));
+    }
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<int64_t>(atMost.count(), 1)), nullptr);
   }
 
@@ -334,6 +341,7 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   t.readTimeout = request.readTimeout;
   t.minBodyBytes = request.minBodyBytes;
   t.minBodyWindow = request.minBodyWindow;
+  t.cancelled = request.cancelled;
   t.headersDone = t.done = t.paused = false;
   t.refusedRedirect.reset();
   t.result = CURLE_OK;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,9 @@ struct HttpRequest {
   std::chrono::milliseconds minBodyWindow{0};
   // PEM file of trusted roots for https; empty: the system's trusted roots.
   std::string caBundle;
+  // Asked between waits for the network; true abandons the request (and its
+  // body) with an HttpError. The download thread's stop request.
+  std::function<bool()> cancelled;
 };
 
 // "scheme://host:port/path" of `url` without user info or query, for

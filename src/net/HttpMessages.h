@@ -15,6 +15,8 @@ namespace gh::http_text {
 
 inline constexpr std::string_view kDownloadRefused = "[WebDownload loading ERROR:] WebDownload loading";
 inline constexpr std::string_view kRetryLogPrefix = "[WebDownload] Error retry error:";
+// Logged when the thread is told to stop during a download.
+inline constexpr std::string_view kLeftUnfinished = "leaving the running download unfinished";
 // Passed to the completion when a failure left no text of its own.
 inline constexpr std::string_view kUnknownError = "error";
 
@@ -52,6 +54,10 @@ inline std::string requestFailed(std::string_view method, std::string_view url, 
 inline std::string noResponse(std::string_view method, std::string_view url, int64_t milliseconds) {
   return std::string(method) + " " + std::string(url) + " failed: no response within " +
          std::to_string(milliseconds) + " ms";
+}
+
+inline std::string requestCancelled(std::string_view method, std::string_view url) {
+  return std::string(method) + " " + std::string(url) + " abandoned: the download thread is stopping";
 }
 
 inline std::string bodyStalled(std::string_view url, int64_t milliseconds) {

@@ -1,7 +1,8 @@
 // The words through which the main thread and the socket worker hand over
-// state: the report step, the close/connect request, the run flag and the
-// socket itself, each one lock-free atomic with its orders spelled out; and
-// the host to connect to, under one short lock.
+// state besides the report step (a HandOverState): the close/connect
+// request, the worker's hand-off flag and the socket itself, each one
+// lock-free atomic with its orders spelled out; and the host to connect to,
+// under one short lock.
 #pragma once
 
 #include <atomic>
@@ -10,26 +11,6 @@
 #include <string>
 
 namespace gh {
-
-// `SocketManager.step`: written by both threads. Transitions that must not
-// overwrite the other side's value go through `compareAndPublish`.
-class SocketStep {
- public:
-  SocketStep() = default;
-  SocketStep(const SocketStep&) = delete;
-  SocketStep& operator=(const SocketStep&) = delete;
-
-  void publish(int32_t step) { value_.store(step, std::memory_order_release); }
-  int32_t load() const { return value_.load(std::memory_order_acquire); }
-  // Sets `step` only if the value is still `expected`.
-  bool compareAndPublish(int32_t expected, int32_t step) {
-    return value_.compare_exchange_strong(expected, step, std::memory_order_acq_rel, std::memory_order_acquire);
-  }
-
- private:
-  static_assert(std::atomic<int32_t>::is_always_lock_free);
-  std::atomic<int32_t> value_{0};
-};
 
 // `isClosing` and "a host to connect to is set" in one word, so that
 // `connect` publishes its close request, host and port in one store and the
@@ -95,8 +76,8 @@ class SocketTarget {
   int32_t port_ = 0;
 };
 
-// A flag one thread raises and the other watches: `thread` (the worker runs
-// while it is set) and whether the worker is still alive.
+// A flag one thread raises and the other watches: whether the worker still
+// takes part in the socket word's hand-off.
 class SocketFlag {
  public:
   SocketFlag() = default;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "net/SocketConnector.h"
 #include "net/SocketMessages.h"
@@ -19,7 +18,8 @@ namespace {
 using gh::Log;
 namespace msg = gh::socket_msg;
 
-thread_local bool onWorkerThread = false;
+// The worker's own stop request, on the worker thread only.
+thread_local const gh::Worker::Token* workerToken = nullptr;
 
 // Every error raised to a caller of this class goes through here.
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
@@ -45,9 +45,7 @@ SocketManager::State::State()
     : bufRecv(gh::makeByteArray(RECV_BUFF_SIZE)),
       bufRecv2(gh::makeByteArray(RECV_SLOT_SIZE)),
       bufSend(gh::makeByteArray(SEND_BUFF_SIZE)),
-      probeHost(GH_PROBE_HOST) {
-  workerExited.set(true);
-}
+      probeHost(GH_PROBE_HOST) {}
 
 SocketManager::State& SocketManager::state() {
   // Never destroyed: the worker is not joined at exit and may still read it.
@@ -63,32 +61,32 @@ gh::Callback<void(int32_t)>& SocketManager::onRecv() { return state().onRecv; }
 
 void SocketManager::init() {
   State& s = state();
-  if (!s.workerExited.load()) {
-    if (s.thread.load()) fail(msg::INIT_RUNNING);
-    waitForWorkerExit(s);  // told to stop by destroy: it ends at its next pass
+  if (s.worker.alive() && !s.worker.stopRequested()) {
+    Log::warning(msg::INIT_RUNNING);
+    return;
   }
-  s.qSend.init(SEND_QUEUE_SLOTS, static_cast<int32_t>(s.bufSend->size()));
-  s.qRecv.init(RECV_QUEUE_SLOTS, static_cast<int32_t>(s.bufRecv2->size()));
-  s.thread.set(true);
-  s.workerAlive.set(true);
-  s.workerExited.set(false);
-  std::thread worker([] {
-    onWorkerThread = true;
+  // A worker told to stop may still be ending (a name lookup can take
+  // long); the new one then sets up its queues itself, once it has.
+  const bool previousEnding = s.worker.alive();
+  if (!previousEnding) prepareWorker(s);
+  s.worker.start([previousEnding](const gh::Worker::Token& token) {
+    if (previousEnding) prepareWorker(state());
+    workerToken = &token;
     raiseThreadPriority();
     threadRun();
-    state().workerExited.set(true);
+    workerToken = nullptr;
   });
-  s.workerThread = worker.native_handle();
-  worker.detach();
 }
 
-void SocketManager::waitForWorkerExit(State& s) {
-  while (!s.workerExited.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void SocketManager::prepareWorker(State& s) {
+  s.qSend.init(SEND_QUEUE_SLOTS, static_cast<int32_t>(s.bufSend->size()));
+  s.qRecv.init(RECV_QUEUE_SLOTS, static_cast<int32_t>(s.bufRecv2->size()));
+  s.workerAlive.set(true);
 }
 
 void SocketManager::threadRun() {
-  if (!onWorkerThread) fail(msg::THREAD_RUN_OFF_WORKER);
-  gh::SocketWorker(state()).run();
+  if (!workerToken) fail(msg::THREAD_RUN_OFF_WORKER);
+  gh::SocketWorker(state(), *workerToken).run();
 }
 
 void SocketManager::setup(gh::ScriptTableRef recv) { state().recvTable = std::move(recv); }
@@ -178,7 +176,7 @@ void SocketManager::deliverFrames(State& s) {
 
 // -- Host operations ----
 
-void SocketManager::clearThread() { state().thread.set(false); }
+void SocketManager::clearThread() { state().worker.requestStop(); }
 
 void SocketManager::closeSocket() {
   State& s = state();
@@ -194,7 +192,7 @@ void SocketManager::closeSocket() {
 void SocketManager::reset() {
   State& s = state();
   destroy();
-  waitForWorkerExit(s);
+  s.worker.stopOrThrow(std::chrono::seconds(10));
   // Nobody else touches the socket now; a worker that failed may have left one.
   if (const int fd = s.socket.releasedFd(); fd >= 0 && s.socket.takeReleased(fd)) ::close(fd);
   if (const int fd = s.socket.liveFd(); fd >= 0 && s.socket.takeLive(fd)) gh::socket_net::shutdownAndClose(fd);

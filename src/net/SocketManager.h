@@ -12,8 +12,6 @@
 // that is still running while the process exits reads valid memory.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -22,6 +20,8 @@
 #include "net/SocketQueue.h"
 #include "platform/ByteArray.h"
 #include "platform/Callback.h"
+#include "platform/HandOverState.h"
+#include "platform/Worker.h"
 #include "platform/script_host.h"
 
 class SocketManager {
@@ -46,9 +46,10 @@ class SocketManager {
 
   // -- Script operations (all on the main thread but threadRun) ----
 
-  // Creates the queues and starts the worker, detached. A second call while
-  // the worker runs is an error; after `destroy` it waits for the old worker
-  // to end and starts a new one.
+  // Creates the queues and starts the worker. A second call while the
+  // worker runs only logs a warning (the boot calls it after a script may
+  // have). After `destroy` it returns at once: the old worker ends on its
+  // own (it may be stuck in a name lookup) and the new one begins once it has.
   static void init();
   static void setup(gh::ScriptTableRef recv);
   // `bufSend` itself: the script writes a frame into it, then calls `send`.
@@ -75,6 +76,7 @@ class SocketManager {
   // -- Host operations, not bound to scripts ----
 
   // The boot's teardown and quit: clearThread, then closeSocket (= destroy).
+  // Clearing `thread` is the worker's stop request: it ends at its next pass.
   static void clearThread();
   // Releases the socket from the main thread: shuts it down at once; the
   // worker closes the descriptor at its next pass (or this call does when
@@ -95,20 +97,14 @@ class SocketManager {
     gh::Callback<void()> onDisconnect;
     gh::Callback<void(int32_t)> onRecv;
     gh::SocketHandle socket;
-    gh::SocketStep step;
+    gh::HandOverState step{STEP_NONE};
     gh::SocketTarget target;    // ip and port
     gh::SocketRequest request;  // isClosing, and whether `ip` is set
-    gh::SocketFlag thread;  // the worker runs while set
     // Cleared by the worker when it stops using the socket word's hand-off;
     // after it the main thread closes a released socket itself.
     gh::SocketFlag workerAlive;
-    // Set by the worker as its very last step (and while none was started).
-    // The worker is detached, like a background thread nobody waits for:
-    // init and reset wait for this flag instead of joining.
-    gh::SocketFlag workerExited;
-    // The running worker's handle, for tests and benchmarks (CPU clock,
-    // allocation counting); stale once it has exited.
-    pthread_t workerThread{};
+    // The worker thread; `thread` of the design is its stop request.
+    gh::Worker worker{"socket"};
     gh::ScriptTableRef recvTable;
     // The name whose first address picks the socket's family before every
     // connect: the build's setting. Tests set a numeric name so that none
@@ -123,5 +119,6 @@ class SocketManager {
 
  private:
   static void deliverFrames(State& s);
-  static void waitForWorkerExit(State& s);
+  // The queues and the hand-off flag of a new worker.
+  static void prepareWorker(State& s);
 };

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "net/SocketConnector.h"
 #include "net/SocketFrameCutter.h"
@@ -14,8 +13,6 @@
 
 namespace gh {
 namespace {
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -45,8 +42,7 @@ class RecvSlots final : public FrameSlots {
   uint8_t* acquire() override {
     for (;;) {
       if (Bytes* slot = w_.s_.qRecv.back()) return slot->data();
-      sleepMs(SocketManager::RECV_SLOT_WAIT_MS);
-      if (!w_.s_.thread.load()) return nullptr;
+      if (!w_.token_.sleepFor(std::chrono::milliseconds(SocketManager::RECV_SLOT_WAIT_MS))) return nullptr;
       if (!w_.stillConnected()) {
         w_.loseConnection();
         return nullptr;
@@ -61,10 +57,7 @@ class RecvSlots final : public FrameSlots {
 
 void SocketWorker::run() {
   try {
-    while (s_.thread.load()) {
-      sleepMs(SocketManager::POLL_MS);
-      pass();
-    }
+    while (token_.sleepFor(std::chrono::milliseconds(SocketManager::POLL_MS))) pass();
     // Told to stop: a socket this thread still holds has nobody else to close it.
     releaseOwn();
   } catch (const std::exception& e) {
@@ -101,7 +94,12 @@ void SocketWorker::pass() {
 
 bool SocketWorker::connect(const std::string& host, int32_t port) {
   const bool connected = connectSocket(host, port);
-  if (fd_ >= 0 && !usable()) return false;  // released by destroy meanwhile: nothing to report
+  // Stopped or released by destroy meanwhile (a name lookup can take long):
+  // nothing to report; a later worker may already own the step.
+  if (token_.stopRequested() || (fd_ >= 0 && !usable())) {
+    releaseOwn();
+    return false;
+  }
   if (connected) {
     Log::log(socket_msg::connectSuccess(host, port));
     s_.bufRecvLen.store(0, std::memory_order_relaxed);
@@ -117,12 +115,13 @@ bool SocketWorker::connect(const std::string& host, int32_t port) {
 
 bool SocketWorker::connectSocket(const std::string& host, int32_t port) {
   const int family = socket_net::probeAddressFamily(s_.probeHost.c_str());
-  if (family == AF_UNSPEC) return false;
+  if (family == AF_UNSPEC || token_.stopRequested()) return false;
   fd_ = socket_net::openStreamSocket(family);
   if (fd_ < 0) return false;
   s_.socket.publish(fd_);
 
   const socket_net::AddrInfoList addresses = socket_net::resolve(host, port, family);
+  if (token_.stopRequested()) return false;
   for (const addrinfo* a = addresses.get(); a != nullptr; a = a->ai_next) {
     if (a != addresses.get()) {
       // A failed connect leaves a socket unusable: the next address gets a new one.

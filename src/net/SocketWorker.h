@@ -7,16 +7,17 @@
 #include <string>
 
 #include "net/SocketManager.h"
+#include "platform/Worker.h"
 
 namespace gh {
 
 class SocketWorker {
  public:
-  explicit SocketWorker(SocketManager::State& state) : s_(state) {}
+  SocketWorker(SocketManager::State& state, const Worker::Token& token) : s_(state), token_(token) {}
   SocketWorker(const SocketWorker&) = delete;
   SocketWorker& operator=(const SocketWorker&) = delete;
 
-  // Passes until `thread` is cleared or a failure ends the thread; then
+  // Passes until stop is requested or a failure ends the thread; then
   // closes what only this thread may close and marks the worker as ended.
   void run();
 
@@ -43,6 +44,7 @@ class SocketWorker {
 
   friend class RecvSlots;
   SocketManager::State& s_;
+  const Worker::Token& token_;
   int fd_ = -1;  // the descriptor this thread created and has not closed yet
 };
 

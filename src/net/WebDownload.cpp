@@ -158,8 +158,9 @@ bool WebDownload::Download(const std::string& webPath, const std::string& savePa
   }
   const bool needThread = !s.thread.load(std::memory_order_relaxed);
   // A thread whose `thread` was cleared is between downloads (the state is
-  // idle), so it ends within one poll; joining it keeps to one thread.
-  if (needThread && s.worker.joinable()) s.worker.join();
+  // idle): told to stop, it ends at its next poll, and the new thread
+  // begins once it has.
+  if (needThread) s.worker.requestStop();
 
   s._savePath = savePath;
   s._webPath = webPath;
@@ -170,8 +171,7 @@ bool WebDownload::Download(const std::string& webPath, const std::string& savePa
 
   if (needThread) {
     s.thread.store(true, std::memory_order_relaxed);
-    s.workerAlive.store(true, std::memory_order_relaxed);
-    s.worker = std::thread(&WebDownload::onRun);
+    s.worker.start(&WebDownload::onRun);
   }
   return true;
 }
@@ -210,7 +210,7 @@ void WebDownload::OnApplicationQuit() { statics().thread.store(false, std::memor
 void WebDownload::reset() {
   Statics& s = statics();
   s.thread.store(false, std::memory_order_relaxed);
-  if (s.worker.joinable()) s.worker.join();
+  s.worker.stopOrThrow(std::chrono::seconds(10));
   setDefaultHeaders(s);
   s._savePath.clear();
   s._webPath.clear();
@@ -225,28 +225,27 @@ void WebDownload::reset() {
   s.state.publish(STATE_IDLE);
 }
 
-bool WebDownload::threadAlive() { return statics().workerAlive.load(std::memory_order_acquire); }
+bool WebDownload::threadAlive() { return statics().worker.alive(); }
 
 // -- Download thread -------------------------------------------------------------
 
-void WebDownload::onRun() {
+void WebDownload::onRun(const gh::Worker::Token& token) {
   Statics& s = statics();
   std::unique_ptr<gh::HttpClient> http;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+  while (token.sleepFor(std::chrono::milliseconds(POLL_MS))) {
     // A request published before `thread` was cleared is still served, so
     // that the state never stays at 1 with nobody to finish it.
     if (s.state.load() == STATE_LOADING) {
-      runPass(http);
+      // Published after this thread was told to stop: the next thread's.
+      if (token.stopRequested()) break;
+      runPass(http, token);
       continue;
     }
     if (!s.thread.load(std::memory_order_relaxed)) break;
   }
-  http.reset();
-  s.workerAlive.store(false, std::memory_order_release);
 }
 
-void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
+void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http, const gh::Worker::Token& token) {
   Statics& s = statics();
   DestinationFile file(s._savePath);
   const auto finish = [&s](std::optional<std::string> error, int32_t state) {
@@ -257,10 +256,10 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
     if (!http) http = std::make_unique<gh::HttpClient>();
     ensureDirectoryOf(s._savePath);
     s.fileSize = 0;
-    s.totalSize.store(toSize32(GetLength(*http, s._webPath), "the file at " + gh::describeUrl(s._webPath)),
+    s.totalSize.store(toSize32(GetLength(*http, s._webPath, token), "the file at " + gh::describeUrl(s._webPath)),
                       std::memory_order_relaxed);
     const int32_t totalSize = s.totalSize.load(std::memory_order_relaxed);
-    gh::HttpRequest request = createHttpWebRequest(s._webPath);
+    gh::HttpRequest request = createHttpWebRequest(s._webPath, token);
 
     const bool resume = isRegularFile(s._savePath) && s._resumeBroken;
     int32_t startPos = 0;
@@ -288,7 +287,7 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
       response = &http->send(request);
     } catch (const std::exception& first) {
       const std::string firstText = first.what();
-      response = &http->send(createHttpWebRequest(s._webPath));
+      response = &http->send(createHttpWebRequest(s._webPath, token));
       gh::Log::log(std::string(gh::http_text::kRetryLogPrefix) + firstText);
       retried = true;
     }
@@ -311,7 +310,7 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
       decoded.emplace(*response, gh::HttpInflateStream::Format::Zlib);
     }
     gh::Stream& body = decoded ? static_cast<gh::Stream&>(*decoded) : *response;
-    s.fileSize = writeStream(file, body, startPos);
+    s.fileSize = writeStream(file, body, startPos, token);
 
     if (decoded) decoded->Close();
     response->Close();
@@ -324,6 +323,7 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
     }
   } catch (const std::exception& e) {
     file.closeQuietly();
+    if (token.stopRequested()) gh::Log::log(gh::http_text::kLeftUnfinished);
     const std::string text = e.what();
     finish(text.empty() ? std::nullopt : std::optional<std::string>(text), STATE_ERROR);
   } catch (...) {
@@ -332,20 +332,21 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http) {
   }
 }
 
-int64_t WebDownload::GetLength(gh::HttpClient& http, const std::string& url) {
+int64_t WebDownload::GetLength(gh::HttpClient& http, const std::string& url, const gh::Worker::Token& token) {
   gh::HttpRequest head;
   head.method = "HEAD";
   head.url = url;
   head.http10 = isHttps(url);
   head.responseTimeout = std::chrono::milliseconds(TIMEOUT_MS);
   head.caBundle = statics().caBundle;
+  head.cancelled = [&token] { return token.stopRequested(); };
   gh::HttpResponse& response = http.send(head);
   const int64_t length = response.contentLength();
   response.Close();
   return length;
 }
 
-gh::HttpRequest WebDownload::createHttpWebRequest(const std::string& webPath) {
+gh::HttpRequest WebDownload::createHttpWebRequest(const std::string& webPath, const gh::Worker::Token& token) {
   const Statics& s = statics();
   gh::HttpRequest get;
   get.method = "GET";
@@ -364,15 +365,19 @@ gh::HttpRequest WebDownload::createHttpWebRequest(const std::string& webPath) {
   get.minBodyBytes = s.minBodyBytes;
   get.minBodyWindow = s.minBodyWindow;
   get.caBundle = s.caBundle;
+  get.cancelled = [&token] { return token.stopRequested(); };
   return get;
 }
 
-int32_t WebDownload::writeStream(DestinationFile& fileStream, gh::Stream& stream, int32_t startPos) {
+int32_t WebDownload::writeStream(DestinationFile& fileStream, gh::Stream& stream, int32_t startPos,
+                                 const gh::Worker::Token& token) {
   Statics& s = statics();
   uint8_t* buffer = s.buffer->data();
   int32_t position = startPos;
   s.loadedSize.store(position, std::memory_order_relaxed);
   for (;;) {
+    // Told to stop: the bytes so far stay in the file for a later resume.
+    if (token.stopRequested()) throw std::runtime_error(gh::http_text::requestCancelled("GET", gh::describeUrl(s._webPath)));
     const int32_t n = stream.Read(buffer, 0, BUFFER_SIZE);
     if (n <= 0) break;
     if (position > std::numeric_limits<int32_t>::max() - n)

@@ -15,10 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/ByteArray.h"
 #include "platform/Callback.h"
+#include "platform/HandOverState.h"
+#include "platform/Worker.h"
 #include "platform/engine/Component.h"
 
 namespace gh {
@@ -68,17 +69,6 @@ class WebDownload final : public gh::engine::Component {
   void OnApplicationQuit() override;
   std::string typeName() const override { return "WebDownload"; }
 
-  // The hand-over state: stored with release, loaded with acquire.
-  class State {
-   public:
-    int32_t load() const { return value_.load(std::memory_order_acquire); }
-    void publish(int32_t value) { value_.store(value, std::memory_order_release); }
-
-   private:
-    static_assert(std::atomic<int32_t>::is_always_lock_free);
-    std::atomic<int32_t> value_{STATE_IDLE};
-  };
-
   // Class-level fields shared by every WebDownload. Never destroyed: the
   // download thread may still be finishing a download when the process exits.
   struct Statics {
@@ -95,11 +85,12 @@ class WebDownload final : public gh::engine::Component {
     // Results, written by the download thread before `state` becomes 3 or 4.
     std::optional<std::string> error;
     int32_t fileSize = 0;
-    State state;
+    gh::HandOverState state{STATE_IDLE};
     std::atomic<int32_t> loadedSize{0};
     std::atomic<int32_t> totalSize{0};
     gh::ByteArray buffer = gh::makeByteArray(BUFFER_SIZE);
-    // Set while the download thread should go on serving downloads.
+    // Set while the download thread should go on serving downloads; cleared,
+    // the thread ends after its current download.
     std::atomic<bool> thread{false};
 
     // Host-only setting: a PEM file of trusted roots for https, for a test
@@ -110,9 +101,9 @@ class WebDownload final : public gh::engine::Component {
     int32_t minBodyBytes = MIN_BODY_BYTES;
     std::chrono::milliseconds minBodyWindow{TIMEOUT_MS};
 
-    // The download thread itself, touched by the main thread only.
-    std::thread worker;
-    std::atomic<bool> workerAlive{false};
+    // The download thread, touched by the main thread only. A stop request
+    // (the player's exit, reset) abandons the current download.
+    gh::Worker worker{"download"};
   };
   static Statics& statics();
 
@@ -126,9 +117,10 @@ class WebDownload final : public gh::engine::Component {
  private:
   class DestinationFile;
 
-  static void onRun();
-  static void runPass(std::unique_ptr<gh::HttpClient>& http);
-  static int64_t GetLength(gh::HttpClient& http, const std::string& url);
-  static gh::HttpRequest createHttpWebRequest(const std::string& webPath);
-  static int32_t writeStream(DestinationFile& fileStream, gh::Stream& stream, int32_t startPos);
+  static void onRun(const gh::Worker::Token& token);
+  static void runPass(std::unique_ptr<gh::HttpClient>& http, const gh::Worker::Token& token);
+  static int64_t GetLength(gh::HttpClient& http, const std::string& url, const gh::Worker::Token& token);
+  static gh::HttpRequest createHttpWebRequest(const std::string& webPath, const gh::Worker::Token& token);
+  static int32_t writeStream(DestinationFile& fileStream, gh::Stream& stream, int32_t startPos,
+                             const gh::Worker::Token& token);
 };

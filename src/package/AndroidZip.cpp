@@ -98,12 +98,7 @@ AndroidZip::Statics& AndroidZip::statics() {
 }
 
 void AndroidZip::Statics::reset() {
-  if (thread.joinable()) {
-    stopping.store(true, std::memory_order_release);
-    thread.join();
-    stopping.store(false, std::memory_order_release);
-  }
-  thread = std::thread();
+  reader.stopOrThrow(std::chrono::seconds(10));
   state.publish(STATE_NONE);
   assetPath.clear();
   savePath.clear();
@@ -183,7 +178,7 @@ void AndroidZip::unzip(std::string assetFilePath, bool isSave, std::string saveF
   // that stream here, on the thread that reads it.
   s.ayncBuffer.closeStreams();
   s.state.publish(isSave ? STATE_UNZIP : STATE_READ_BUFF);
-  if (!s.thread.joinable()) s.thread = std::thread(&AndroidZip::readerLoop);
+  if (!s.reader.alive()) s.reader.start(&AndroidZip::readerLoop);
 }
 
 // -- Reader thread ---------------------------------------------------------------
@@ -201,10 +196,9 @@ std::shared_ptr<MemoryRegionStream> AndroidZip::loadZipFileAync(const std::strin
   return stream;
 }
 
-void AndroidZip::readerLoop() {
+void AndroidZip::readerLoop(const gh::Worker::Token& token) {
   Statics& s = statics();
-  while (!s.stopping.load(std::memory_order_acquire)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPollMilliseconds));
+  while (token.sleepFor(std::chrono::milliseconds(kReaderPollMilliseconds))) {
     const int32_t state = s.state.load();
     if (state != STATE_READ_BUFF && state != STATE_UNZIP) continue;
     int32_t next = STATE_ERROR;

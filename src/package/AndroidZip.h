@@ -11,18 +11,17 @@
 // memory.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "package/HandOverState.h"
 #include "platform/Callback.h"
+#include "platform/HandOverState.h"
 #include "platform/MemoryRegionStream.h"
+#include "platform/Worker.h"
 #include "platform/engine/Component.h"
 
 class AndroidZip : public gh::engine::Component {
@@ -74,7 +73,7 @@ class AndroidZip : public gh::engine::Component {
     CacheMemory buffer;
     CacheMemory ayncBuffer;
     std::shared_ptr<MemoryRegionStream> ayncResultData;
-    std::thread thread;
+    gh::Worker reader{"package reader"};
     gh::HandOverState state{STATE_NONE};
     float lastTime = 0;
 
@@ -83,7 +82,6 @@ class AndroidZip : public gh::engine::Component {
     std::string ayncError;
     // The instance whose `unzip` is pending; it delivers the result.
     std::weak_ptr<AndroidZip> requester;
-    std::atomic<bool> stopping{false};
 
     // Stops and joins the reader thread, frees both blocks and returns every
     // field to its initial value.
@@ -117,7 +115,7 @@ class AndroidZip : public gh::engine::Component {
 
  private:
   static std::shared_ptr<MemoryRegionStream> loadZipFileAync(const std::string& assetPath, int32_t& size);
-  static void readerLoop();
+  static void readerLoop(const gh::Worker::Token& token);
   void idleRelease();
   void deliver(int32_t state);
 };

@@ -52,7 +52,7 @@ class SocketBadInputTest : public SocketManagerTest {
     SocketManagerTest::TearDown();
   }
 
-  static void watchWorkerAllocations() { WorkerAllocations::watch(state().workerThread); }
+  static void watchWorkerAllocations() { WorkerAllocations::watch(state().worker.nativeHandle()); }
 
   // Frames delivered so far must be the first of `bodies`, in order.
   void expectPrefixOf(const std::vector<Bytes>& bodies) {

@@ -353,8 +353,11 @@ TEST_F(SocketManagerTest, DestroyWhileTheWorkerWaitsForAReceiveSlot) {
   EXPECT_TRUE(waitUntil([] { return !state().workerAlive.load(); })) << "the worker did not end";
 }
 
-TEST_F(SocketManagerTest, InitAgainWhileRunningRaisesAndAfterDestroyStartsAFreshWorker) {
-  EXPECT_THAT([] { SocketManager::init(); }, ThrowsMessage<std::runtime_error>(HasSubstr("already running")));
+TEST_F(SocketManagerTest, InitAgainWhileRunningOnlyWarnsAndAfterDestroyStartsAFreshWorker) {
+  const auto running = state().worker.nativeHandle();
+  SocketManager::init();
+  EXPECT_TRUE(log_.contains(gh::LogType::Warning, "already running"));
+  EXPECT_EQ(state().worker.nativeHandle(), running) << "a second worker was started";
   SocketManager::destroy();
   SocketManager::init();
   connectToPeer();

@@ -16,11 +16,11 @@ namespace socket_test {
 inline constexpr const char* kNumericProbeHost = "127.0.0.1";
 
 // Asks the worker to stop and waits for it up to `timeout`. A worker still
-// running then would hang the next reset for good, so the test binary ends
-// at once with a failure.
+// running then would fail every later test, so the test binary ends at once
+// with a failure.
 inline void stopWorkerWithin(std::chrono::milliseconds timeout) {
   SocketManager::destroy();
-  if (waitUntil([] { return SocketManager::state().workerExited.load(); }, timeout)) return;
+  if (SocketManager::state().worker.stop(timeout)) return;
   std::fprintf(stderr, "FAILED: the socket worker did not end within %lld ms\n",
                static_cast<long long>(timeout.count()));
   std::fflush(stderr);

@@ -179,7 +179,8 @@ TEST_F(SocketBindTest, CallbackPropertiesTakeFunctionsCallbackObjectsOrNil) {
 
 TEST_F(SocketBindTest, OperationsRaiseTheirErrorsAsScriptErrors) {
   EXPECT_TRUE(has(errorOf("SocketManager.threadRun()"), "runs only on the worker thread"));
-  EXPECT_TRUE(has(errorOf("SocketManager.init()"), "already running"));
+  run("SocketManager.init()");  // the boot's own call after a script's: harmless
+  EXPECT_TRUE(log_.contains(gh::LogType::Warning, "already running"));
   EXPECT_TRUE(has(errorOf("SocketManager.send('x')"), "bad argument #1 to 'send' (number expected, got string)"));
   EXPECT_TRUE(has(errorOf("SocketManager.connect(1, port)"), "bad argument #1 to 'connect'"));
   run("SocketManager.send(1)");  // no socket yet: nothing is queued, nothing checked

@@ -2,7 +2,8 @@
 //
 // Fields of a request or a result are written before the new state is
 // published (release) and read after the state is loaded (acquire); nothing
-// else orders them.
+// else orders them. A transition that must not overwrite the other side's
+// value goes through `compareAndPublish`.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,10 @@ class HandOverState {
 
   void publish(int32_t state) { value_.store(state, std::memory_order_release); }
   int32_t load() const { return value_.load(std::memory_order_acquire); }
+  // Sets `state` only if the value is still `expected`.
+  bool compareAndPublish(int32_t expected, int32_t state) {
+    return value_.compare_exchange_strong(expected, state, std::memory_order_acq_rel, std::memory_order_acquire);
+  }
 
  private:
   static_assert(std::atomic<int32_t>::is_always_lock_free);
