@@ -22,7 +22,7 @@
 #include "decode/ObjectDictionary.h"
 #include "platform/ByteArray.h"
 #include "platform/Callback.h"
-#include "package/HandOverState.h"
+#include "platform/HandOverState.h"
 #include "platform/MainThreadCall.h"
 #include "platform/engine/Component.h"
 
