@@ -6,6 +6,7 @@
 // - string[] over gh::StringArray: made by StringArray.New(n) (empty
 //   strings) or StringArray.New(table), converted from a Lua list wherever
 //   an array is expected; ToTable() gives a 1-based Lua copy.
+// - float[] (audio sample buffers): made by FloatArray.New(n) (zeros).
 #include "platform/lua/Bind.h"
 
 namespace gh::lua {
@@ -34,6 +35,14 @@ struct Element<std::string> {
     return std::string(s, length);
   }
   static constexpr const char* kExpected = "string";
+};
+
+template <>
+struct Element<float> {
+  static void push(lua_State* L, float value) { lua_pushnumber(L, value); }
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+  static float read(lua_State* L, int idx) { return static_cast<float>(lua_tonumber(L, idx)); }
+  static constexpr const char* kExpected = "number";
 };
 
 template <class E>
@@ -141,6 +150,17 @@ void installStringArray(lua_State* L) {
       .property("Length", [](Strings& strings) { return static_cast<int32_t>(strings.size()); })
       .method("ToTable", [](Strings& strings) { return strings; });
   installElementAccess<std::string>(L, "string[]");
+}
+
+void installFloatArray(lua_State* L) {
+  StackGuard guard(L);
+  ClassBuilder<std::vector<float>>(L, "FloatArray")
+      .staticFunction("New",
+                      [](int32_t length) {
+                        return std::make_shared<std::vector<float>>(static_cast<size_t>(checkedLength(length)));
+                      })
+      .property("Length", [](std::vector<float>& values) { return static_cast<int32_t>(values.size()); });
+  installElementAccess<float>(L, "float[]");
 }
 
 }  // namespace gh::lua

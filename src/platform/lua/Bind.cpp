@@ -12,6 +12,8 @@ const char kObjectCache = 0;
 const char kInvokerMeta = 0;
 // The metatable field of class tables and instances that holds their TypeInfo.
 const char kTypeKey[] = "__type";
+// The class metatable field that lists the members: name -> {kind, signature, readOnly}.
+const char kMembersKey[] = "__members";
 
 struct InvokerBox {
   std::unique_ptr<Invoker> invoker;
@@ -52,6 +54,12 @@ class OverloadInvoker final : public Invoker {
     for (const auto& form : forms_) out += (out.empty() ? "" : " | ") + form->parameters();
     return out;
   }
+  std::string signature() const override {
+    std::string out;
+    for (const auto& form : forms_) out += (out.empty() ? "" : " | ") + form->signature();
+    return out;
+  }
+  std::string result() const override { return forms_.front()->result(); }
 
  private:
   std::string name_;
@@ -432,6 +440,8 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
   getters_ = lua_gettop(L);
   lua_newtable(L);
   setters_ = lua_gettop(L);
+  lua_newtable(L);
+  members_ = lua_gettop(L);
 
   // Class table: static properties through its metatable.
   lua_newtable(L);
@@ -454,6 +464,8 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
   lua_setfield(L, -2, "__tostring");
   lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
   lua_setfield(L, -2, kTypeKey);
+  lua_pushvalue(L, members_);
+  lua_setfield(L, -2, kMembersKey);
   lua_setmetatable(L, classTable_);
 
   // Instance metatable, found by tag.
@@ -485,6 +497,7 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
   lua_setfield(L, meta, kTypeKey);
   lua_pushcfunction(L, boxEquals);
   lua_setfield(L, methods_, "Equals");
+  describe("Equals", MemberKind::Method, "(object, object) -> boolean", true);
   lua_pushlightuserdata(L, const_cast<void*>(tag));
   lua_pushvalue(L, meta);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -493,14 +506,43 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
 
 ClassTable::~ClassTable() { lua_settop(L_, base_); }
 
+const char* memberKindName(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::Constructor: return "constructor";
+    case MemberKind::Static: return "static";
+    case MemberKind::StaticProperty: return "static property";
+    case MemberKind::StaticField: return "static field";
+    case MemberKind::Method: return "method";
+    case MemberKind::Property: return "property";
+    case MemberKind::Field: return "field";
+  }
+  return "?";
+}
+
+void ClassTable::describe(const std::string& name, MemberKind kind, const std::string& signature, bool readOnly) {
+  lua_pushlstring(L_, name.data(), name.size());
+  lua_createtable(L_, 0, 3);
+  lua_pushstring(L_, memberKindName(kind));
+  lua_setfield(L_, -2, "kind");
+  lua_pushlstring(L_, signature.data(), signature.size());
+  lua_setfield(L_, -2, "signature");
+  lua_pushboolean(L_, readOnly);
+  lua_setfield(L_, -2, "readOnly");
+  lua_rawset(L_, members_);
+}
+
 void ClassTable::addStatic(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms) {
+  std::string signature;
+  for (const auto& form : forms) signature += (signature.empty() ? "" : " | ") + form->signature();
+  describe(name, name == "New" ? MemberKind::Constructor : MemberKind::Static, signature, true);
   lua_pushlstring(L_, name.data(), name.size());
   pushOverloads(L_, name, std::move(forms));
   lua_rawset(L_, classTable_);
 }
 
 void ClassTable::addStaticProperty(const std::string& name, std::unique_ptr<Invoker> getter,
-                                   std::unique_ptr<Invoker> setter) {
+                                   std::unique_ptr<Invoker> setter, MemberKind kind) {
+  describe(name, kind, getter->result(), !setter);
   lua_pushlstring(L_, name.data(), name.size());
   pushInvoker(L_, name, std::move(getter));
   lua_rawset(L_, staticGet_);
@@ -512,13 +554,17 @@ void ClassTable::addStaticProperty(const std::string& name, std::unique_ptr<Invo
 }
 
 void ClassTable::addMethod(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms) {
+  std::string signature;
+  for (const auto& form : forms) signature += (signature.empty() ? "" : " | ") + form->signature();
+  describe(name, MemberKind::Method, signature, true);
   lua_pushlstring(L_, name.data(), name.size());
   pushOverloads(L_, name, std::move(forms));
   lua_rawset(L_, methods_);
 }
 
 void ClassTable::addProperty(const std::string& name, std::unique_ptr<Invoker> getter,
-                             std::unique_ptr<Invoker> setter) {
+                             std::unique_ptr<Invoker> setter, MemberKind kind) {
+  describe(name, kind, getter->result(), !setter);
   lua_pushlstring(L_, name.data(), name.size());
   pushInvoker(L_, name, std::move(getter));
   lua_rawset(L_, getters_);

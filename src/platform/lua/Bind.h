@@ -64,7 +64,16 @@ class Invoker {
   virtual bool matches(lua_State* L) const = 0;
   // "(number, string)": the form's parameters, for messages.
   virtual std::string parameters() const = 0;
+  // "(number, string) -> boolean": parameters and results, for the API
+  // reference.
+  virtual std::string signature() const = 0;
+  // "boolean": the results alone ("" for none), the type of a property.
+  virtual std::string result() const = 0;
 };
+
+// How a bound member is reached, as the API reference lists it.
+enum class MemberKind { Constructor, Static, StaticProperty, StaticField, Method, Property, Field };
+const char* memberKindName(MemberKind kind);
 
 // Pushes a Lua function that runs `invoker`; `name` is the operation's name
 // in error messages.
@@ -240,6 +249,17 @@ struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     return static_cast<T>(lua_tonumber(L, idx));
   }
   static void push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+  static std::string expected() { return "number"; }
+};
+
+// Engine enumerations reach scripts as their numbers, the values of the
+// enumeration's bound constants (`LogType.Error`, `LoadSceneMode.Additive`).
+template <class T>
+struct Value<T, std::enable_if_t<std::is_enum_v<T>>> {
+  using Number = std::underlying_type_t<T>;
+  static bool is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+  static T check(lua_State* L, int idx) { return static_cast<T>(Value<Number>::check(L, idx)); }
+  static void push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Number>(value))); }
   static std::string expected() { return "number"; }
 };
 
@@ -486,6 +506,24 @@ int pushResults(lua_State* L, const std::tuple<T...>& values) {
   return static_cast<int>(sizeof...(T));
 }
 
+// The script-side names of what an operation returns ("" for none).
+template <class R>
+struct ResultLabel {
+  static std::string get() { return Value<std::remove_cvref_t<R>>::expected(); }
+};
+template <>
+struct ResultLabel<void> {
+  static std::string get() { return ""; }
+};
+template <class... T>
+struct ResultLabel<std::tuple<T...>> {
+  static std::string get() {
+    std::string out;
+    ((out += (out.empty() ? "" : ", ") + Value<std::remove_cvref_t<T>>::expected()), ...);
+    return out;
+  }
+};
+
 template <class F, class R, class ArgsTuple>
 class FunctionInvoker;
 
@@ -505,6 +543,12 @@ class FunctionInvoker<F, R, std::tuple<A...>> final : public Invoker {
     ((out += (out.size() > 1 ? ", " : "") + Param<A>::Reader::expected()), ...);
     return out + ")";
   }
+
+  std::string signature() const override {
+    const std::string results = result();
+    return results.empty() ? parameters() : parameters() + " -> " + results;
+  }
+  std::string result() const override { return ResultLabel<R>::get(); }
 
  private:
   template <size_t... I>
@@ -570,16 +614,23 @@ class ClassTable {
   ClassTable(const ClassTable&) = delete;
   ClassTable& operator=(const ClassTable&) = delete;
 
+  // Each add also describes the member in the class's member list
+  // (ApiReference.h reads it back from the live state).
   void addStatic(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms);
-  void addStaticProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter);
+  void addStaticProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter,
+                         MemberKind kind = MemberKind::StaticProperty);
   void addMethod(const std::string& name, std::vector<std::unique_ptr<Invoker>> forms);
-  void addProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter);
+  void addProperty(const std::string& name, std::unique_ptr<Invoker> getter, std::unique_ptr<Invoker> setter,
+                   MemberKind kind = MemberKind::Property);
   const std::string& shortName() const { return shortName_; }
 
  private:
+  void describe(const std::string& name, MemberKind kind, const std::string& signature, bool readOnly);
+
   lua_State* L_;
   std::string shortName_;
   int classTable_;    // absolute stack indices while building
+  int members_;
   int staticGet_;
   int staticSet_;
   int methods_;
@@ -643,9 +694,10 @@ class ClassBuilder {
   // A data member read and written as a table field.
   template <class V>
   ClassBuilder& field(const std::string& name, V T::*member) {
-    return property(
-        name, [member](T& self) -> V { return self.*member; },
-        [member](T& self, V value) { self.*member = std::move(value); });
+    table_.addProperty(
+        name, makeInvoker([member](T& self) -> V { return self.*member; }),
+        makeInvoker([member](T& self, V value) { self.*member = std::move(value); }), MemberKind::Field);
+    return *this;
   }
 
   template <class G>
@@ -660,8 +712,10 @@ class ClassBuilder {
   }
   template <class V>
   ClassBuilder& staticField(const std::string& name, V* variable) {
-    return staticProperty(
-        name, [variable]() -> V { return *variable; }, [variable](V value) { *variable = std::move(value); });
+    table_.addStaticProperty(
+        name, makeInvoker([variable]() -> V { return *variable; }),
+        makeInvoker([variable](V value) { *variable = std::move(value); }), MemberKind::StaticField);
+    return *this;
   }
   template <class V>
   ClassBuilder& staticConstant(const std::string& name, V value) {

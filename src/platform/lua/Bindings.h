@@ -26,6 +26,8 @@ struct StateHandle;
 // is made from a script function (none: the shared do-nothing callback).
 struct CallbackType {
   std::string name;
+  // "Callback<int32(int32, int32)>": what a call passes and expects back.
+  std::string signature;
   // (L, function index or 0, self index or 0, with-self form)
   std::unique_ptr<CallbackHolderBase> (*create)(lua_State* L, int function, int self, bool withSelf);
 };

@@ -9,6 +9,7 @@ namespace gh::lua {
 void installInt64(lua_State* L);
 void installByteArray(lua_State* L);
 void installStringArray(lua_State* L);
+void installFloatArray(lua_State* L);
 void installVectors(lua_State* L);
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 const char kCallbackMeta = 0;
 const char kTypeMeta = 0;
 const char kTypeTagKey[] = "__delegate";
+const char kTypeSignatureKey[] = "__signature";
 
 struct CallbackBox {
   std::unique_ptr<CallbackHolderBase> holder;
@@ -221,13 +223,21 @@ void installCallbackMetatables(lua_State* L) {
   lua_setglobal(L, "DelegateFactory");
 }
 
-// The general callback types that no own class needs but scripts may use.
+// The general callback types, named System.Action_<arguments> (no result),
+// System.Func_<arguments>_<result>, System.Predicate_int and
+// System.Comparison_int, with int = int32, ulong = unsigned 64-bit,
+// bytes = byte array, IntPtr = native address. Only those over core values
+// live here; types over a subsystem's classes register with it.
 void registerGeneralTypes(lua_State* L) {
   registerCallbackType<void()>(L, "System.Action");
   registerCallbackType<void(int32_t)>(L, "System.Action_int");
   registerCallbackType<void(int32_t, int32_t)>(L, "System.Action_int_int");
   // The string may be none (nil): the downloader's completion passes none after a success.
   registerCallbackType<void(std::optional<std::string>, int32_t)>(L, "System.Action_string_int");
+  registerCallbackType<void(int32_t, std::string)>(L, "System.Action_int_string");
+  registerCallbackType<void(int32_t, uint64_t)>(L, "System.Action_int_ulong");
+  registerCallbackType<void(uint64_t, std::string, std::string, int32_t)>(L, "System.Action_ulong_string_string_int");
+  registerCallbackType<void(int32_t, uint64_t, std::string)>(L, "System.Action_int_ulong_string");
   registerCallbackType<void(bool)>(L, "System.Action_bool");
   registerCallbackType<void(std::string)>(L, "System.Action_string");
   registerCallbackType<bool()>(L, "System.Func_bool");
@@ -260,11 +270,11 @@ std::string callbackTypeName(lua_State* L, const void* tag, const std::string& f
   return type ? type->name : fallback;
 }
 
-void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string& name,
+void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string& name, const std::string& signature,
                                 std::unique_ptr<CallbackHolderBase> (*create)(lua_State*, int, int, bool)) {
   StackGuard guard(L);
   Bindings& bindings = LuaHost::from(L).bindings();
-  if (!bindings.callbackType(tag)) bindings.addCallbackType(tag, CallbackType{name, create});
+  if (!bindings.callbackType(tag)) bindings.addCallbackType(tag, CallbackType{name, signature, create});
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -278,6 +288,8 @@ void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string
   lua_setfield(L, -2, kTypeTagKey);
   lua_pushlstring(L, name.data(), name.size());
   lua_setfield(L, -2, "__name");
+  lua_pushlstring(L, signature.data(), signature.size());
+  lua_setfield(L, -2, kTypeSignatureKey);
   pushMeta(L, &kTypeMeta);
   lua_setmetatable(L, -2);
   lua_rawset(L, -3);
@@ -326,6 +338,7 @@ void Bindings::install() {
   installInt64(L);
   installByteArray(L);
   installStringArray(L);
+  installFloatArray(L);
   installVectors(L);
   installCallbackMetatables(L);
   addTypeList(registerGeneralTypes);

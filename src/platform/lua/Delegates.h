@@ -66,6 +66,14 @@ std::string typeLabel() {
   else return Value<D>::expected();
 }
 
+// A parameter passed by reference is marked "ref": the script sees its
+// value, and what the script does never reaches the caller's variable.
+template <class A>
+std::string parameterLabel() {
+  constexpr bool byReference = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+  return (byReference ? "ref " : "") + typeLabel<A>();
+}
+
 template <class Sig>
 struct SignatureName;
 template <class R, class... A>
@@ -73,7 +81,7 @@ struct SignatureName<R(A...)> {
   static std::string get() {
     std::string out = "Callback<" + typeLabel<R>() + "(";
     bool first = true;
-    ((out += (first ? "" : ", ") + typeLabel<A>(), first = false), ...);
+    ((out += (first ? "" : ", ") + parameterLabel<A>(), first = false), ...);
     return out + ")>";
   }
 };
@@ -253,12 +261,12 @@ struct CallbackHolder<R(A...)> final : CallbackHolderBase {
 // "ScriptFileLoader.READ_FILE_PROXY"); the name is also its constructor,
 // callable with (function) or (function, self). One C++ type may be
 // registered under several names (two types of one shape).
-void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string& name,
+void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string& name, const std::string& signature,
                                 std::unique_ptr<CallbackHolderBase> (*create)(lua_State*, int, int, bool));
 
 template <class Sig>
 void registerCallbackType(lua_State* L, const std::string& name) {
-  registerCallbackTypeObject(L, &CallbackTag<Sig>::id, name, &CallbackHolder<Sig>::create);
+  registerCallbackTypeObject(L, &CallbackTag<Sig>::id, name, SignatureName<Sig>::get(), &CallbackHolder<Sig>::create);
 }
 
 template <class R, class... A>

@@ -9,6 +9,8 @@ namespace gh::script {
 void registerPackageCallbackTypes(lua_State* L) {
   gh::lua::registerCallbackType<void(std::string, std::string, std::shared_ptr<MemoryRegionStream>)>(
       L, "AndroidZip.Complete");
+  // The bundle loader's file-type hook: a name in, a type number out.
+  gh::lua::registerCallbackType<int32_t(std::string)>(L, "AndroidHelper.READ_FILE_TYPE_PROXY");
 }
 
 void bindPackage(lua_State* L) {

@@ -10,6 +10,10 @@ namespace gh::script {
 
 void bindStreams(lua_State* L);
 void bindEngine(lua_State* L);
+void bindEngineEvents(lua_State* L);
+void registerEngineCallbackTypes(lua_State* L);
+void bindChat(lua_State* L);
+void registerChatCallbackTypes(lua_State* L);
 void bindBoot(lua_State* L);
 void registerBootCallbackTypes(lua_State* L);
 void bindPackage(lua_State* L);

@@ -10,18 +10,23 @@ namespace gh::script {
 void installBindings(gh::lua::LuaHost& host) {
   lua_State* L = host.state();
   gh::lua::StackGuard guard(L);
-  host.bindings().addTypeList(registerBootCallbackTypes);
-  host.bindings().addTypeList(registerPackageCallbackTypes);
-  host.bindings().addTypeList(registerDecodeCallbackTypes);
-  host.bindings().addTypeList(registerSocketCallbackTypes);
   bindStreams(L);
   bindEngine(L);
+  bindEngineEvents(L);
+  bindChat(L);
   bindBoot(L);
   bindPackage(L);
   bindDecode(L);
   bindScript(L);
   bindDownload(L);
   bindSocket(L);
+  // After the classes, so that the types' signatures name them as scripts do.
+  host.bindings().addTypeList(registerBootCallbackTypes);
+  host.bindings().addTypeList(registerPackageCallbackTypes);
+  host.bindings().addTypeList(registerDecodeCallbackTypes);
+  host.bindings().addTypeList(registerSocketCallbackTypes);
+  host.bindings().addTypeList(registerEngineCallbackTypes);
+  host.bindings().addTypeList(registerChatCallbackTypes);
 }
 
 }  // namespace gh::script
