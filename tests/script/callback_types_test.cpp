@@ -10,7 +10,7 @@
 #include "platform/lua/ApiReference.h"
 #include "platform/lua/Bindings.h"
 #include "platform/lua/Delegates.h"
-#include "package/MemoryRegionStream.h"
+#include "boot/ScriptFileLoader.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ TEST_F(CallbackTypesTest, NativeCallsPushAddressesAndNeverWriteBackReferences) {
   lua_pop(L(), 1);
   EXPECT_EQ(global("seenError"), "nil");  // success passes nil, not ""
 
-  using Hook = gh::Callback<std::shared_ptr<MemoryRegionStream>(const std::string&, int32_t&)>;
+  using Hook = ScriptFileLoader::ReadHook;
   lua_getglobal(L(), "hook");
   Hook hook = gh::lua::Value<Hook>::check(L(), -1);
   lua_pop(L(), 1);
