@@ -16,11 +16,9 @@ namespace {
 
 using gh::script::testing::ScriptBindTest;
 
-// The types of classes that later work binds (the decode worker's record,
-// the engine's asset bundle): required once their class is bound.
+// The types of classes that later work binds (the engine's asset bundle):
+// each needs its row once it is registered.
 const std::set<std::string> kExpectedLater = {
-    "System.Action_string_string_INFO",
-    "System.Action_string_INFO",
     "System.Action_string_AssetBundle",
 };
 
@@ -53,11 +51,13 @@ constexpr const char* kTable = R"lua(
     { 'System.Action_YmStartSendData', {YmStartSendData.New()} },
     { 'System.Action_bool', {true} },
     { 'System.Action_string', {'s'} },
+    { 'System.Action_string_INFO', {'e', Misc.INFO.New()} },
     { 'System.Func_bool', {}, true, true },
     { 'System.Predicate_int', {3}, true, true },
     { 'System.Comparison_int', {1, 2}, 2.9, 2 },
     { 'System.Func_int_int', {5}, -2.9, -2 },
     -- own classes
+    { 'System.Action_string_string_INFO', {nil, 'tag', Misc.INFO.New()}, n = 3 },
     { 'AndroidZip.Complete', {'e', 'name', nil}, n = 3 },
     { 'AndroidHelper.READ_FILE_TYPE_PROXY', {'a.ab'}, 3.7, 3 },
     { 'Misc.CREATE_FILE', {'out.png', bytes} },
@@ -172,7 +172,7 @@ TEST_F(CallbackTypesTest, EveryTypeCarriesItsArgumentsAndResult) {
     lua_pop(L(), 1);
   }
   lua_pop(L(), 1);
-  EXPECT_EQ(global("checked"), "56");
+  EXPECT_EQ(global("checked"), "58");
 }
 
 // The table above and the registry agree: every registered type is in the
@@ -191,7 +191,7 @@ TEST_F(CallbackTypesTest, TheTableCoversEveryRegisteredType) {
   std::set<std::string> registered;
   for (const auto& t : gh::lua::describeBindings(L()).callbackTypes) registered.insert(t.name);
   for (const std::string& name : registered)
-    EXPECT_TRUE(tabled.count(name) || kExpectedLater.count(name)) << name << " has no row";
+    EXPECT_TRUE(tabled.count(name)) << name << " has no row";
   for (const std::string& name : tabled) EXPECT_TRUE(registered.count(name)) << name << " is not registered";
   size_t later = 0;
   for (const std::string& name : kExpectedLater) later += registered.count(name) ? 0 : 1;
