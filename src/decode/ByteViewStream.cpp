@@ -16,7 +16,7 @@ SharedBytes SharedBytes::adopt(Bytes bytes) {
 }
 
 ByteViewStream::ByteViewStream(SharedBytes bytes, int64_t offset, int64_t length)
-    : owner_(std::move(bytes.owner)), begin_(bytes.data + offset), length_(length) {}
+    : ReadOnlyStream("ByteViewStream: the stream"), owner_(std::move(bytes.owner)), begin_(bytes.data + offset), length_(length) {}
 
 void ByteViewStream::checkOpen() const {
   if (closed_) throw std::runtime_error("ByteViewStream: the stream is closed");
@@ -29,10 +29,6 @@ int32_t ByteViewStream::Read(uint8_t* destination, int32_t offset, int32_t count
   std::memcpy(destination + offset, begin_ + position_, static_cast<size_t>(n));
   position_ += n;
   return static_cast<int32_t>(n);
-}
-
-void ByteViewStream::Write(const uint8_t*, int32_t, int32_t) {
-  throw std::runtime_error("ByteViewStream: the stream is read-only");
 }
 
 int64_t ByteViewStream::Seek(int64_t offset, SeekOrigin origin) {

@@ -22,14 +22,13 @@ struct SharedBytes {
   static SharedBytes adopt(Bytes bytes);
 };
 
-class ByteViewStream final : public Stream {
+class ByteViewStream final : public ReadOnlyStream {
  public:
   // The view [offset, offset + length) of `bytes`; the caller keeps it inside.
   ByteViewStream(SharedBytes bytes, int64_t offset, int64_t length);
   explicit ByteViewStream(SharedBytes bytes) : ByteViewStream(bytes, 0, bytes.size) {}
 
   int32_t Read(uint8_t* destination, int32_t offset, int32_t count) override;
-  void Write(const uint8_t* source, int32_t offset, int32_t count) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   int64_t Length() const override { return length_; }
   int64_t Position() const override { return position_; }

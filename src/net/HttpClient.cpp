@@ -250,7 +250,7 @@ HttpResponse::~HttpResponse() = default;
 void HttpResponse::checkFloor(Clock::time_point now) {
   Transfer& t = transfer_;
   if (t.minBodyBytes <= 0 || now - t.windowStart < t.minBodyWindow) return;
-  const int64_t brought = position_ - t.windowStartPosition;
+  const int64_t brought = Position() - t.windowStartPosition;
   if (brought < t.minBodyBytes) {
     t.detach();
     t.done = true;
@@ -258,7 +258,7 @@ void HttpResponse::checkFloor(Clock::time_point now) {
     throw HttpError(http_text::bodyTooSlow(t.where, brought, t.minBodyWindow.count(), t.minBodyBytes));
   }
   t.windowStart = now;
-  t.windowStartPosition = position_;
+  t.windowStartPosition = Position();
 }
 
 int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) {
@@ -292,7 +292,7 @@ int32_t HttpResponse::Read(uint8_t* destination, int32_t offset, int32_t count) 
   const size_t n = std::min(static_cast<size_t>(count), t.pending.size() - t.readPos);
   std::memcpy(destination + offset, t.pending.data() + t.readPos, n);
   t.readPos += n;
-  position_ += static_cast<int64_t>(n);
+  advance(static_cast<int64_t>(n));
   if (t.minBodyBytes > 0) checkFloor(Clock::now());
   return static_cast<int32_t>(n);
 }
@@ -303,19 +303,6 @@ void HttpResponse::Close() {
   transfer_.result = CURLE_OK;
   transfer_.pending.clear();
   transfer_.readPos = 0;
-}
-
-void HttpResponse::Write(const uint8_t*, int32_t, int32_t) {
-  throw std::logic_error("HttpResponse: a response body cannot be written");
-}
-int64_t HttpResponse::Seek(int64_t, SeekOrigin) {
-  throw std::logic_error("HttpResponse: a response body cannot seek");
-}
-int64_t HttpResponse::Length() const {
-  throw std::logic_error("HttpResponse: a response body has no length; see contentLength()");
-}
-void HttpResponse::setPosition(int64_t) {
-  throw std::logic_error("HttpResponse: a response body cannot seek");
 }
 
 // -- Client ---------------------------------------------------------------------
@@ -436,7 +423,7 @@ HttpResponse& HttpClient::send(const HttpRequest& request) {
   r.contentLength_ = t.chunked ? -1 : t.length;
   r.contentEncoding_ = t.encoding;
   r.contentRangeStart_ = t.rangeStart;
-  r.position_ = 0;
+  r.restart();
   t.windowStart = Clock::now();
   t.windowStartPosition = 0;
   return r;

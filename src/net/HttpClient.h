@@ -55,7 +55,7 @@ class HttpClient;
 
 // The response of the last `send`: status, headers and the body as a
 // read-only, forward-only stream. Valid until the next `send` or `Close`.
-class HttpResponse final : public Stream {
+class HttpResponse final : public ForwardOnlyStream {
  public:
   ~HttpResponse() override;
   HttpResponse(const HttpResponse&) = delete;
@@ -75,16 +75,11 @@ class HttpResponse final : public Stream {
   // Abandons what is left of the body.
   void Close() override;
 
-  void Write(const uint8_t*, int32_t, int32_t) override;
-  int64_t Seek(int64_t, SeekOrigin) override;
-  int64_t Length() const override;
-  int64_t Position() const override { return position_; }
-  void setPosition(int64_t) override;
-
  private:
   friend class HttpClient;
   struct Transfer;
-  explicit HttpResponse(Transfer& transfer) : transfer_(transfer) {}
+  explicit HttpResponse(Transfer& transfer)
+      : ForwardOnlyStream("HttpResponse: a response body"), transfer_(transfer) {}
   // Fails the transfer when the floor window that ended by `now` brought
   // too little of the body; otherwise starts the next window once it ends.
   void checkFloor(std::chrono::steady_clock::time_point now);
@@ -94,7 +89,6 @@ class HttpResponse final : public Stream {
   int64_t contentLength_ = -1;
   std::string contentEncoding_;
   int64_t contentRangeStart_ = -1;
-  int64_t position_ = 0;
 };
 
 class HttpClient {

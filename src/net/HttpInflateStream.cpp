@@ -10,7 +10,7 @@ constexpr size_t kInputSize = 16 * 1024;
 }  // namespace
 
 HttpInflateStream::HttpInflateStream(Stream& source, Format format)
-    : source_(source), format_(format), input_(kInputSize) {
+    : ForwardOnlyStream("HttpInflateStream: a decoded body"), source_(source), format_(format), input_(kInputSize) {
   // 15 + 16: a gzip wrapper; 15: a zlib wrapper. Both with the largest window.
   if (inflateInit2(&z_, format == Format::Gzip ? 15 + 16 : 15) != Z_OK)
     throw std::runtime_error("zlib: cannot start the decoder");
@@ -48,23 +48,11 @@ int32_t HttpInflateStream::Read(uint8_t* destination, int32_t offset, int32_t co
     if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error(http_text::damagedBody(name, z_.msg ? z_.msg : zError(rc)));
   }
   const int32_t produced = count - static_cast<int32_t>(z_.avail_out);
-  position_ += produced;
+  advance(produced);
   return produced;
 }
 
 void HttpInflateStream::Close() { closed_ = true; }
 
-void HttpInflateStream::Write(const uint8_t*, int32_t, int32_t) {
-  throw std::logic_error("HttpInflateStream: a decoded body cannot be written");
-}
-int64_t HttpInflateStream::Seek(int64_t, SeekOrigin) {
-  throw std::logic_error("HttpInflateStream: a decoded body cannot seek");
-}
-int64_t HttpInflateStream::Length() const {
-  throw std::logic_error("HttpInflateStream: a decoded body has no length");
-}
-void HttpInflateStream::setPosition(int64_t) {
-  throw std::logic_error("HttpInflateStream: a decoded body cannot seek");
-}
 
 }  // namespace gh

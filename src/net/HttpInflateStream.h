@@ -15,7 +15,7 @@
 
 namespace gh {
 
-class HttpInflateStream final : public Stream {
+class HttpInflateStream final : public ForwardOnlyStream {
  public:
   enum class Format { Gzip, Zlib };
 
@@ -29,12 +29,6 @@ class HttpInflateStream final : public Stream {
   int32_t Read(uint8_t* destination, int32_t offset, int32_t count) override;
   void Close() override;
 
-  void Write(const uint8_t*, int32_t, int32_t) override;
-  int64_t Seek(int64_t, SeekOrigin) override;
-  int64_t Length() const override;
-  int64_t Position() const override { return position_; }
-  void setPosition(int64_t) override;
-
  private:
   // Refills the input; false when the source has ended.
   bool fill();
@@ -45,7 +39,6 @@ class HttpInflateStream final : public Stream {
   std::vector<uint8_t> input_;
   bool ended_ = false;   // the last member's end was seen and nothing follows
   bool closed_ = false;
-  int64_t position_ = 0;
 };
 
 }  // namespace gh

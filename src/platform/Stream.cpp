@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gh {
 
@@ -9,6 +10,18 @@ void Stream::CopyTo(Stream& target) {
   uint8_t chunk[81920];
   for (int32_t n; (n = Read(chunk, 0, sizeof chunk)) > 0;) target.Write(chunk, 0, n);
 }
+
+void ReadOnlyStream::Write(const uint8_t*, int32_t, int32_t) { refuse("cannot be written"); }
+
+void ReadOnlyStream::refuse(const char* what) const {
+  throw std::logic_error(std::string(subject_) + " " + what);
+}
+
+int64_t ForwardOnlyStream::Seek(int64_t, SeekOrigin) { refuse("cannot seek"); }
+
+void ForwardOnlyStream::setPosition(int64_t) { refuse("cannot seek"); }
+
+int64_t ForwardOnlyStream::Length() const { refuse("has no length"); }
 
 void MemoryStream::checkOpen() const {
   if (closed_) throw std::runtime_error("MemoryStream: the stream is closed");

@@ -34,6 +34,42 @@ class Stream {
   void CopyTo(Stream& target);
 };
 
+// Base of the streams that are read and never written: Write throws
+// std::logic_error naming the stream ("HttpResponse: a response body cannot
+// be written").
+class ReadOnlyStream : public Stream {
+ public:
+  void Write(const uint8_t* source, int32_t offset, int32_t count) override;
+
+ protected:
+  // `subject` names what is read, for the errors: "ByteViewStream: the stream".
+  explicit ReadOnlyStream(const char* subject) : subject_(subject) {}
+  [[noreturn]] void refuse(const char* what) const;
+
+ private:
+  const char* subject_;
+};
+
+// Base of the streams read once from start to end (a response body, a
+// decoder's output): they also cannot seek and have no length. Position is
+// what has been read.
+class ForwardOnlyStream : public ReadOnlyStream {
+ public:
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  void setPosition(int64_t position) override;
+  int64_t Length() const override;
+  int64_t Position() const override { return position_; }
+
+ protected:
+  using ReadOnlyStream::ReadOnlyStream;
+  // Counts `n` bytes handed out by Read; restart counts from 0 again.
+  void advance(int64_t n) { position_ += n; }
+  void restart() { position_ = 0; }
+
+ private:
+  int64_t position_ = 0;
+};
+
 // A growable in-memory stream that owns its bytes.
 class MemoryStream final : public Stream {
  public:

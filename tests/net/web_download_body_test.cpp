@@ -19,27 +19,23 @@ using gh::test::compress;
 using gh::test::Wrapper;
 
 // Hands out at most `step` bytes per read, as a slow network would.
-class TrickleStream final : public gh::Stream {
+class TrickleStream final : public gh::ForwardOnlyStream {
  public:
-  TrickleStream(std::string bytes, int32_t step) : bytes_(std::move(bytes)), step_(step) {}
+  TrickleStream(std::string bytes, int32_t step)
+      : ForwardOnlyStream("TrickleStream: the test body"), bytes_(std::move(bytes)), step_(step) {}
   int32_t Read(uint8_t* destination, int32_t offset, int32_t count) override {
-    const auto n = static_cast<int32_t>(std::min<size_t>({static_cast<size_t>(count), static_cast<size_t>(step_),
-                                                          bytes_.size() - position_}));
-    std::copy_n(bytes_.data() + position_, n, destination + offset);
-    position_ += static_cast<size_t>(n);
+    const auto at = static_cast<size_t>(Position());
+    const auto n = static_cast<int32_t>(
+        std::min<size_t>({static_cast<size_t>(count), static_cast<size_t>(step_), bytes_.size() - at}));
+    std::copy_n(bytes_.data() + at, n, destination + offset);
+    advance(n);
     return n;
   }
-  void Write(const uint8_t*, int32_t, int32_t) override { throw std::logic_error("read only"); }
-  int64_t Seek(int64_t, gh::SeekOrigin) override { throw std::logic_error("no seek"); }
-  int64_t Length() const override { return static_cast<int64_t>(bytes_.size()); }
-  int64_t Position() const override { return static_cast<int64_t>(position_); }
-  void setPosition(int64_t) override { throw std::logic_error("no seek"); }
   void Close() override {}
 
  private:
   std::string bytes_;
   int32_t step_;
-  size_t position_ = 0;
 };
 
 std::string decodeAll(const std::string& body, HttpInflateStream::Format format, int32_t sourceStep,
