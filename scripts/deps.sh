@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libluajit2-5.1-dev libzip-dev zlib1g-dev liblzma-dev liblz4-dev
-  libcurl4-openssl-dev libssl-dev libstb-dev nlohmann-json3-dev libcli11-dev
+  libcurl4-openssl-dev libssl-dev libstb-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libastcenc-dev
   clang libclang-rt-14-dev
   nginx lzma-alone unzip zip openssl python3 procps

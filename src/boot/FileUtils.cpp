@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "boot/ScriptFileLoader.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
 #include "platform/WholeFile.h"
@@ -225,9 +226,7 @@ void FileUtils::writeAppend(const std::string& filePath, const std::string& cont
   try {
     writeBytes("writeAppend", filePath, content.data(), content.size(), std::ios::app);
   } catch (const std::exception& e) {
-    std::string message(kAppendFailed);
-    message.replace(message.find("{0}"), 3, e.what());
-    gh::Log::error(message);
+    gh::Log::error(gh::format(kAppendFailed, {e.what()}));
   }
 }
 

@@ -10,18 +10,13 @@
 #include "boot/FileUtils.h"
 #include "boot/LZMA.h"
 #include "boot/SevenZipHelper.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string withName(const char* pattern, const std::string& name) {
-  std::string text(pattern);
-  text.replace(text.find("{0}"), 3, name);
-  return text;
-}
 
 [[noreturn]] void failFile(const std::string& what, const std::string& path, const std::string& why) {
   throw std::runtime_error("LZMA: " + what + " " + path + ": " + why);
@@ -71,7 +66,7 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
 bool compressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
   const Bytes input = readInput(inFile);
   if (startsWithHeader(input, profile)) {
-    Log::log(withName(text::kAlreadyCompressed, inFile));
+    Log::log(gh::format(text::kAlreadyCompressed, {inFile}));
     return false;
   }
   writeFile(outFile, encode(input, profile));
@@ -81,7 +76,7 @@ bool compressFile(const std::string& inFile, const std::string& outFile, const P
 bool decompressFile(const std::string& inFile, const std::string& outFile, const Profile& profile) {
   const Bytes input = readInput(inFile);
   if (!startsWithHeader(input, profile)) {
-    Log::log(withName(text::kNotCompressed, inFile));
+    Log::log(gh::format(text::kNotCompressed, {inFile}));
     return false;
   }
   // Decoded in full before outFile is touched: damaged input leaves it alone.

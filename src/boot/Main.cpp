@@ -10,6 +10,7 @@
 #include "boot/ScriptFileLoader.h"
 #include "net/SocketManager.h"
 #include "package/AndroidZip.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/WholeFile.h"
 #include "platform/android/Android.h"
@@ -40,12 +41,6 @@ constexpr const char* kTextPath = "Canvas/Loading/Bg/Text";
 constexpr const char* kBarPath = "Canvas/Loading/Bg/Bar";
 constexpr const char* kRawImagePath = "Canvas/Loading/Effect/RawImage";
 
-std::string replacePlaceholder(std::string pattern, const std::string& placeholder, const std::string& value) {
-  const size_t at = pattern.find(placeholder);
-  if (at != std::string::npos) pattern.replace(at, placeholder.size(), value);
-  return pattern;
-}
-
 template <class Widget>
 std::shared_ptr<Widget> findWidget(gh::engine::Engine& engine, const char* path) {
   gh::engine::GameObject* object = engine.find(path);
@@ -64,7 +59,7 @@ void Main::Start() {
 
   const gh::android::Activity* activity = gh::android::Activity::current();
   const std::string packagePath = activity ? activity->getPackageResourcePath() : "";
-  APK_PATH = replacePlaceholder("jar:file://{0}!/assets/", "{0}", packagePath);
+  APK_PATH = gh::format("jar:file://{0}!/assets/", {packagePath});
   APK_PATH_SHORT = APK_PATH;
   DATA_PATH = engine().persistentDataPath;
   while (DATA_PATH.size() > 1 && DATA_PATH.back() == '/') DATA_PATH.pop_back();
@@ -176,7 +171,7 @@ void Main::onUnzipProgress(const std::string&, int32_t current, int32_t total) {
   const float pct = std::floor(bar->fillAmount() * 100.0f);
   if (pct == last_) return;
   last_ = pct;
-  setStatus(replacePlaceholder(text::kProgress, "{0}", std::to_string(static_cast<int>(pct))));
+  setStatus(gh::format(text::kProgress, {std::to_string(static_cast<int>(pct))}));
 }
 
 void Main::onUnzipComplete(bool result, const std::string& error) {

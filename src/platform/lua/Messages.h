@@ -1,6 +1,8 @@
 // Every text the script host writes to the log or raises to scripts.
 #pragma once
 
+#include "platform/Format.h"
+
 namespace gh::lua::msg {
 
 inline constexpr const char* kStateClosed = "the script state has been closed";
@@ -20,29 +22,13 @@ inline constexpr const char* kDestroyed = "the {0} has been destroyed";
 inline constexpr const char* kNoMember = "'{0}' has no member '{1}'";
 inline constexpr const char* kReadOnly = "'{0}.{1}' cannot be set";
 inline constexpr const char* kIndexOutOfRange = "index {0} is out of range for an array of length {1}";
-inline constexpr const char* kWrongResult = "callback result: {0} expected, got {1}";
+inline constexpr const char* kWrongResult = "callback result: {0}";
 
 }  // namespace gh::lua::msg
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
-
 namespace gh::lua {
 
-// Puts the arguments in for "{0}", "{1}", ... of a message pattern.
-inline std::string format(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
-        pattern[i + 1] <= '9' && static_cast<size_t>(pattern[i + 1] - '0') < args.size()) {
-      out += *(args.begin() + (pattern[i + 1] - '0'));
-      i += 2;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
+// Message patterns go through the host's one formatter.
+using gh::format;
 
 }  // namespace gh::lua
