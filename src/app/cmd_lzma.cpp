@@ -1,12 +1,15 @@
 // `gamehost lzma`: compress, decompress and identify LZMA files in either
 // profile (file profile by default, the scripts' in-memory one with --memory).
+// The library calls log a refused file and return; the tool checks first and
+// exits 1 with the reason, so a script sees that nothing was written.
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/commands.h"
-#include "boot/LZMA.h"
 #include "boot/SevenZipHelper.h"
 #include "platform/WholeFile.h"
 
@@ -30,18 +33,44 @@ void guarded(int& exitCode, F body) {
   }
 }
 
+namespace lz = gh::lzma;
+
+struct KnownProfile {
+  const lz::Profile* profile;
+  const char* name;
+};
+
+// The profile whose header `head` starts with, if any.
+std::optional<KnownProfile> profileOf(const gh::Bytes& head) {
+  if (lz::startsWithHeader(head, lz::kMemoryProfile)) return KnownProfile{&lz::kMemoryProfile, "memory profile"};
+  if (lz::startsWithHeader(head, lz::kFileProfile)) return KnownProfile{&lz::kFileProfile, "file profile"};
+  return std::nullopt;
+}
+
+// Refuses input that already carries either header: compressing it again
+// only hides the script inside a second layer.
+void compress(const Options& options) {
+  if (const auto found = profileOf(gh::readFileHead(options.in, lz::kHeaderSize)))
+    throw std::runtime_error(options.in + " is already compressed (" + found->name + ")");
+  lz::compressFile(options.in, options.out, options.memory ? lz::kMemoryProfile : lz::kFileProfile);
+}
+
+// Either profile decodes: the header says which one the file uses.
+void decompress(const Options& options) {
+  const auto found = profileOf(gh::readFileHead(options.in, lz::kHeaderSize));
+  if (!found) throw std::runtime_error(options.in + " is not an LZMA file of either profile");
+  lz::decompressFile(options.in, options.out, *found->profile);
+}
+
 // One line naming the profile and the declared size, or "not compressed".
 std::string describe(const std::string& path) {
-  namespace lz = gh::lzma;
   const gh::Bytes head = gh::readFileHead(path, lz::kHeaderSize + lz::kSizeFieldSize);
-  const char* profile = lz::startsWithHeader(head, lz::kMemoryProfile) ? "memory profile"
-                        : lz::startsWithHeader(head, lz::kFileProfile) ? "file profile"
-                                                                       : nullptr;
-  if (!profile) return "not compressed";
+  const auto found = profileOf(head);
+  if (!found) return "not compressed";
   if (head.size() < lz::kHeaderSize + lz::kSizeFieldSize) throw std::runtime_error(lz::text::kCantRead);
   uint64_t size = 0;
   for (size_t i = 0; i < lz::kSizeFieldSize; ++i) size |= static_cast<uint64_t>(head[lz::kHeaderSize + i]) << (8 * i);
-  return std::string(profile) + ", size " + std::to_string(static_cast<int64_t>(size));
+  return std::string(found->name) + ", size " + std::to_string(static_cast<int64_t>(size));
 }
 
 void setup(CLI::App& app, int& exitCode) {
@@ -49,29 +78,18 @@ void setup(CLI::App& app, int& exitCode) {
   lzma->require_subcommand(1);
   auto options = std::make_shared<Options>();
 
-  CLI::App* compress = lzma->add_subcommand("compress", "Compress IN into OUT (file profile unless --memory)");
-  CLI::App* decompress = lzma->add_subcommand("decompress", "Decompress IN into OUT");
-  for (CLI::App* sub : {compress, decompress}) {
+  CLI::App* compressCommand =
+      lzma->add_subcommand("compress", "Compress IN into OUT (file profile unless --memory)");
+  CLI::App* decompressCommand =
+      lzma->add_subcommand("decompress", "Decompress IN into OUT (either profile, as its header says)");
+  for (CLI::App* sub : {compressCommand, decompressCommand}) {
     sub->add_option("IN", options->in, "Input file")->required();
     sub->add_option("OUT", options->out, "Output file")->required();
-    sub->add_flag("--memory", options->memory, "Use the in-memory profile of SevenZipHelper (8 MiB dictionary)");
   }
-  compress->callback([options, &exitCode] {
-    guarded(exitCode, [&] {
-      if (options->memory)
-        gh::lzma::compressFile(options->in, options->out, gh::lzma::kMemoryProfile);
-      else
-        LZMA::CompressFileLZMA(options->in, options->out);
-    });
-  });
-  decompress->callback([options, &exitCode] {
-    guarded(exitCode, [&] {
-      if (options->memory)
-        gh::lzma::decompressFile(options->in, options->out, gh::lzma::kMemoryProfile);
-      else
-        LZMA::DecompressFileLZMA(options->in, options->out);
-    });
-  });
+  compressCommand->add_flag("--memory", options->memory,
+                            "Use the in-memory profile of SevenZipHelper (8 MiB dictionary), as scripts need");
+  compressCommand->callback([options, &exitCode] { guarded(exitCode, [&] { compress(*options); }); });
+  decompressCommand->callback([options, &exitCode] { guarded(exitCode, [&] { decompress(*options); }); });
 
   CLI::App* test = lzma->add_subcommand("test", "Print the profile and size of FILE, or \"not compressed\"");
   test->add_option("FILE", options->in, "File to identify")->required();

@@ -2,12 +2,14 @@
 // directory with the boot's extraction task (LZMA.unzipFile), frame by frame
 // on a headless engine, printing one line per progress report.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/commands.h"
 #include "boot/LZMA.h"
+#include "platform/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 
@@ -31,6 +33,21 @@ class Unpacker final : public gh::engine::Component {
 };
 
 void run(const Options& options, int& exitCode) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(options.zip, ec)) {
+    std::fprintf(stderr, "gamehost unzip: %s is a directory, not a zip archive\n", options.zip.c_str());
+    exitCode = 1;
+    return;
+  }
+  // The task logs the destination, the entry count and its error as info and
+  // error lines; this tool prints those itself (the error comes back through
+  // the completion), so only the other levels reach the terminal.
+  gh::Log::setSink([](const std::string& message, const std::string& stack, gh::LogType type) {
+    if (type == gh::LogType::Log || type == gh::LogType::Error) return;
+    const std::string_view label = gh::logTypeLabel(type);
+    std::fprintf(stderr, "[%.*s] %s\n%s", static_cast<int>(label.size()), label.data(), message.c_str(),
+                 stack.empty() ? "" : (stack + "\n").c_str());
+  });
   gh::engine::Engine engine;
   auto unpacker = engine.createObject("Unzip").AddComponent<Unpacker>();
   std::optional<Outcome> outcome;

@@ -41,17 +41,18 @@ std::span<const uint8_t> bytesOf(const gh::ByteArray& bytes) {
 
 namespace gh::lzma {
 
+// Errors name `path`, the file the caller asked for, not the sibling.
 void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
   const std::string partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) failFile("cannot create", partial, std::strerror(errno));
+    if (!out) failFile("cannot create", path, std::strerror(errno));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
       fs::remove(partial, ignored);
-      failFile("cannot write", partial, "write failed");
+      failFile("cannot write", path, "write failed");
     }
   }
   std::error_code ec;
