@@ -82,16 +82,22 @@ Json textureJson(const InspectedTexture& t) {
   return out;
 }
 
-Json assetJson(AF& asset, const std::vector<InspectedTexture>& textures) {
+Json assetJson(const InspectedMember& member) {
+  AF& asset = *member.asset;
   Json out;
   out["valid"] = asset.valid;
   out["fileGen"] = asset.fileGen;
+  // Only the header was read; the other fields would be defaults.
+  if (!AF::supportsGeneration(asset.fileGen)) {
+    out["error"] = member.error;
+    return out;
+  }
   out["m_Version"] = asset.m_Version;
   out["version"] = asset.version;
   out["buildType"] = asset.buildType;
   out["platform"] = asset.platform;
   out["littleEndian"] = asset.a_Stream->endian != EndianType::BigEndian;
-  if (!asset.valid) out["error"] = asset.parseError;
+  if (!asset.valid) out["error"] = member.error;
   Json objects = Json::array();
   for (const auto& [id, object] : asset.preloadTable) {
     objects.push_back(
@@ -100,7 +106,7 @@ Json assetJson(AF& asset, const std::vector<InspectedTexture>& textures) {
   }
   out["objects"] = std::move(objects);
   Json textureList = Json::array();
-  for (const InspectedTexture& t : textures) textureList.push_back(textureJson(t));
+  for (const InspectedTexture& t : member.textures) textureList.push_back(textureJson(t));
   out["textures"] = std::move(textureList);
   Json dictionaries = Json::array();
   if (asset.valid) {
@@ -129,6 +135,50 @@ void writeFile(const fs::path& path, const gh::Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write \"" + path.string() + "\"");
 }
 
+// Metadata size, file size, generation and data offset: what any generation
+// starts with.
+constexpr size_t kSerializedHeaderSize = 16;
+
+std::string unsupportedGeneration(int32_t generation) {
+  return "serialized-file generation " + std::to_string(generation) +
+         " is not one this reader supports (6 to 9, 14 to 17)";
+}
+
+// Printable ASCII as it is, every other byte as \xNN; long texts are cut.
+std::string escaped(const std::string& text) {
+  constexpr size_t kShown = 24;
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out;
+}
+
+// A container the reader does not lay out is an error for the inspector,
+// though not for the decode worker: nothing would be listed.
+std::unique_ptr<BF> openContainer(const std::string& fileName) {
+  std::error_code ec;
+  if (fs::is_directory(fileName, ec)) throw std::runtime_error("is a directory");
+  auto bundle = std::make_unique<BF>(fileName);
+  if (bundle->recognised) return bundle;
+  if (bundle->signature == "UnityFS")
+    throw std::runtime_error("UnityFS format " + std::to_string(bundle->format) +
+                             " is not one this reader supports (format 6)");
+  throw std::runtime_error("not an asset bundle (signature \"" + escaped(bundle->signature) + "\")");
+}
+
 std::string column(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -149,15 +199,22 @@ std::string md5Hex(const gh::Bytes& bytes) {
   return out;
 }
 
-BundleInspection::BundleInspection(const std::string& fileName) : bundle(std::make_unique<BF>(fileName)) {
+BundleInspection::BundleInspection(const std::string& fileName) : bundle(openContainer(fileName)) {
   for (const BF::MemoryAssetsFile& stored : bundle->MemoryAssetsFileList) {
     InspectedMember member;
     member.fileName = stored.fileName;
     member.bytes = readAll(*stored.memStream);
+    if (member.bytes.size() < kSerializedHeaderSize) {
+      members.push_back(std::move(member));
+      continue;
+    }
     auto reader = std::make_shared<EndianBinaryReader>(stored.memStream, EndianType::BigEndian);
     auto asset = std::make_unique<AF>(stored.fileName, reader);
-    if (AF::supportsGeneration(asset->fileGen)) {
+    if (!AF::supportsGeneration(asset->fileGen)) {
+      member.error = unsupportedGeneration(asset->fileGen);
+    } else {
       applyContainerVersion(*asset, bundle->versionEngine, fileName);
+      if (!asset->valid) member.error = asset->parseError;
       if (asset->valid) {
         for (const auto& [id, object] : asset->preloadTable) {
           if (object.Type2 != kTextureClass) continue;
@@ -171,8 +228,8 @@ BundleInspection::BundleInspection(const std::string& fileName) : bundle(std::ma
           member.textures.push_back(std::move(texture));
         }
       }
-      member.asset = std::move(asset);
     }
+    member.asset = std::move(asset);
     members.push_back(std::move(member));
   }
 }
@@ -190,7 +247,7 @@ Json toJson(BundleInspection& inspection) {
     entry["fileName"] = member.fileName;
     entry["size"] = member.bytes.size();
     entry["md5"] = md5Hex(member.bytes);
-    entry["asset"] = member.asset ? assetJson(*member.asset, member.textures) : Json(nullptr);
+    entry["asset"] = member.asset ? assetJson(member) : Json(nullptr);
     members.push_back(std::move(entry));
   }
   doc["members"] = std::move(members);
@@ -204,19 +261,21 @@ void writeSummary(const BundleInspection& inspection, std::ostream& out) {
       << "versionPlayer  " << bf.versionPlayer << "\n"
       << "versionEngine  " << bf.versionEngine << "\n"
       << "members        " << inspection.members.size() << "\n";
-  if (!bf.recognised)
-    out << "(not a container signature and format this reader knows; nothing to list)\n";
   for (const InspectedMember& member : inspection.members) {
     out << "\n" << member.fileName << "  " << member.bytes.size() << " bytes\n";
     if (!member.asset) {
-      out << "  not a serialized file this reader understands\n";
+      out << "  not a serialized file: too short for a header\n";
       continue;
     }
     const AF& asset = *member.asset;
+    if (!AF::supportsGeneration(asset.fileGen)) {
+      out << "  not a serialized file this reader understands: " << member.error << "\n";
+      continue;
+    }
     out << "  generation " << asset.fileGen << ", engine " << asset.m_Version << ", platform " << asset.platform
         << ", " << (asset.a_Stream->endian == EndianType::BigEndian ? "big-endian" : "little-endian") << ", "
         << asset.preloadTable.size() << " object(s)\n";
-    if (!asset.valid) out << "  invalid: " << asset.parseError << "\n";
+    if (!asset.valid) out << "  invalid: " << member.error << "\n";
     if (asset.preloadTable.empty()) continue;
     std::map<int64_t, const InspectedTexture*> textures;
     for (const InspectedTexture& t : member.textures) textures[t.m_PathID] = &t;

@@ -26,17 +26,20 @@ struct InspectedTexture {
 struct InspectedMember {
   std::string fileName;
   gh::Bytes bytes;
-  // Null when the bytes are not a serialized file of a generation the reader
-  // understands; an understood file that failed to parse is kept, invalid.
+  // Null only when the bytes are too short to hold a serialized-file header.
+  // A file of a generation the reader does not support, or one that failed
+  // to parse, is kept invalid, with `error` saying why.
   std::unique_ptr<AF> asset;
+  std::string error;
   std::vector<InspectedTexture> textures;  // class-28 objects of a valid file
 };
 
 class BundleInspection {
  public:
   // Reads the container (a ".lz4" name is unwrapped first) and every member.
-  // Throws when the container cannot be read; members that do not parse are
-  // reported, not raised.
+  // Throws when the file is a directory, the container cannot be read, or its
+  // signature or format is not one the reader lays out; members that do not
+  // parse are reported, not raised.
   explicit BundleInspection(const std::string& fileName);
 
   std::unique_ptr<BF> bundle;

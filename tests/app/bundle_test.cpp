@@ -190,8 +190,9 @@ TEST_F(BundleCommandTest, SummaryShowsHeaderMembersAndObjects) {
         "members        4\n", "\nCAB-main  ", "generation 17, engine 5.6.3f1, platform 13, little-endian, 5 object(s)",
         "texture \"Atlas\" 2x2 format 4", "texture \"Packed\" 8x8 format 54",
         "texture \"Far\" 2x2 format 4 in archive:/CAB-main/CAB-main.resS",
-        "archive:/CAB-main/CAB-main.resS  64 bytes\n  not a serialized file", "\nbroken  100 bytes\n",
-        "  invalid: ", "\nempty  0 bytes\n"}) {
+        "archive:/CAB-main/CAB-main.resS  64 bytes\n  not a serialized file this reader understands: "
+        "serialized-file generation -1414812757 is not one this reader supports",
+        "\nbroken  100 bytes\n", "  invalid: ", "\nempty  0 bytes\n  not a serialized file: too short for a header\n"}) {
     EXPECT_NE(o.out.find(expected), std::string::npos) << expected << "\n" << o.out;
   }
   // The object table: path id, class id, offset and size of each object.
@@ -214,7 +215,13 @@ TEST_F(BundleCommandTest, JsonDocumentHasTheListedKeysAndExactValues) {
     EXPECT_EQ(m["size"], members[i].data.size());
     EXPECT_EQ(m["md5"], md5(members[i].data));
   }
-  EXPECT_TRUE(doc["members"][1]["asset"].is_null());
+  // A member of an unsupported generation says which one it read; only a
+  // member too short for a header has no asset at all.
+  const Json unsupported{
+      {"valid", false},
+      {"fileGen", -1414812757},
+      {"error", "serialized-file generation -1414812757 is not one this reader supports (6 to 9, 14 to 17)"}};
+  EXPECT_EQ(doc["members"][1]["asset"], unsupported);
   EXPECT_TRUE(doc["members"][3]["asset"].is_null());
   const Json& broken = doc["members"][2]["asset"];
   EXPECT_EQ(broken["valid"], false);
@@ -304,13 +311,10 @@ TEST_F(BundleCommandTest, Lz4EnvelopeIsUnwrappedForTheExactExtensionOnly) {
   const Outcome unwrapped = run("--json " + q(write("sample.lz4", envelope)));
   ASSERT_EQ(unwrapped.status, 0) << unwrapped.err;
   EXPECT_EQ(Json::parse(unwrapped.out)["members"].size(), 4u);
+  // Read as a container, the envelope's header is no signature the reader knows.
   const Outcome upper = run("--json " + q(write("sample.LZ4", envelope)));
-  ASSERT_EQ(upper.status, 0) << upper.err;
-  EXPECT_EQ(Json::parse(upper.out)["members"].size(), 0u);
-  // Read as a container with no signature it knows: nothing to list, no error.
-  const Outcome summary = run(q(dir_ / "sample.LZ4"));
-  EXPECT_EQ(summary.status, 0);
-  EXPECT_NE(summary.out.find("members        0\n(not a container signature"), std::string::npos) << summary.out;
+  EXPECT_EQ(upper.status, 1);
+  EXPECT_NE(upper.err.find("not an asset bundle (signature "), std::string::npos) << upper.err;
 }
 
 TEST_F(BundleCommandTest, ExtractKeepsHostileNamesInsideTheDirectory) {
@@ -383,12 +387,24 @@ TEST_F(BundleCommandTest, UnreadableContainersExitWithOneLineError) {
   bad.raw(table.bytes).raw(Bytes{0x1F, 0x01, 0xFF, 0xFF, 0x00});
   Bytes truncated = sampleBundle();
   truncated.resize(truncated.size() / 2);
+  ByteWriter newerFormat;
+  newerFormat.strz("UnityFS").i32(7).strz("5.x.x").strz("2020.1.0f1").i64(0);
+  fs::create_directory(dir_ / "folder.bundle");
   const struct {
     const char* label;
     std::string arguments;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"missing file", q(dir_ / "none.bundle"), "cannot open file"},
+      {"a directory", q(dir_ / "folder.bundle"), "folder.bundle: is a directory\n"},
+      {"empty file", q(write("empty.bundle", {})), "empty.bundle: not an asset bundle (signature \"\")\n"},
+      {"control characters and quotes are escaped",
+       q(write("text.bundle", Bytes{'\x1b', '[', '2', 'J', '"', '\\', 'a', '\n', 0})),
+       "text.bundle: not an asset bundle (signature \"\\x1b[2J\\\"\\\\a\\x0a\")\n"},
+      {"a long signature is cut", q(write("long.bundle", Bytes(100, 'A'))),
+       "(signature \"" + std::string(24, 'A') + "...\")\n"},
+      {"newer container format", q(write("newer.bundle", newerFormat.bytes)),
+       "newer.bundle: UnityFS format 7 is not one this reader supports (format 6)\n"},
       {"malformed LZ4", "--json " + q(write("bad.bundle", bad.bytes)), "malformed LZ4 data in block 0"},
       {"truncated LZMA blocks", q(write("cut.bundle", truncated)) + " --extract " + q(dir_ / "never"), "LZMA"},
   };
