@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/player_LoadingScreen.h"
+#include "app/player_OutputPath.h"
+#include "app/player_PackageCheck.h"
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
 #include "platform/Log.h"
@@ -103,11 +106,19 @@ class Player {
   explicit Player(const Options& options) : options_(options), screen_(stderr) {}
 
   int run() {
-    std::error_code ec;
-    if (!fs::is_regular_file(options_.package, ec)) {
-      std::fprintf(stderr, "gamehost run: no package file at %s\n", options_.package.c_str());
+    if (const auto problem = gh::app::packageProblem(options_.package)) {
+      std::fprintf(stderr, "gamehost run: %s\n", problem->c_str());
       return 2;
     }
+    // Files written at exit are checked now, before a possibly long run.
+    for (const auto& [option, path] : {std::pair{"--dump-ui", &options_.dumpUi}}) {
+      if (path->empty()) continue;
+      if (const auto problem = gh::app::outputPathProblem(*path)) {
+        std::fprintf(stderr, "gamehost run: %s %s: %s\n", option, path->c_str(), problem->c_str());
+        return 2;
+      }
+    }
+    std::error_code ec;
     const fs::path data = options_.data.empty() ? defaultDataDir(options_.package) : fs::path(options_.data);
     fs::create_directories(data, ec);
     if (ec) {
@@ -138,10 +149,10 @@ class Player {
 
       loop(engine, *boot);
       screen_.finish();
-      if (!options_.dumpUi.empty() && !dumpUi(engine, options_.dumpUi))
-        std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpUi.c_str());
+      const bool dumped = options_.dumpUi.empty() || dumpUi(engine, options_.dumpUi);
+      if (!dumped) std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpUi.c_str());
       if (boot->phase() == Main::Phase::Running) {
-        status = 0;
+        status = dumped ? 0 : 1;
       } else if (boot->phase() == Main::Phase::Failed) {
         std::fprintf(stderr, "gamehost run: start-up failed: %s\n", boot->failure().c_str());
       } else {
@@ -203,10 +214,10 @@ void setup(CLI::App& app, int& exitCode) {
   command->add_flag("--zip,!--no-zip", options->zip,
                     "Unpack the script archive lua.zip when the package's cfg differs (default), or read the "
                     "scripts in place: data directory first, then the package");
-  command->add_option("--frames", options->frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-  command->add_option("--seconds", options->seconds, "Stop after S seconds")->check(CLI::NonNegativeNumber);
+  command->add_option("--frames", options->frames, "Stop after N frames")->check(gh::app::kNotNegative);
+  command->add_option("--seconds", options->seconds, "Stop after S seconds")->check(gh::app::kNotNegative);
   command->add_option("--fps", options->fps, "Frames per second; 0 runs frames back to back")
-      ->check(CLI::NonNegativeNumber)
+      ->check(gh::app::kNotNegative)
       ->capture_default_str();
   command->add_option("--dump-ui", options->dumpUi, "Write the loading screen's widgets as JSON at exit");
   command->add_option("--external", options->external,

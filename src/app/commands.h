@@ -16,4 +16,14 @@ struct CommandRegistrar {
   CommandRegistrar(const char* name, CommandSetup setup);
 };
 
+// For number options that must not be negative. CLI11's NonNegativeNumber
+// names the largest double (309 digits) as the bound in its message.
+inline const CLI::Validator kNotNegative(
+    [](std::string& value) -> std::string {
+      double number = 0;
+      if (CLI::detail::lexical_cast(value, number) && number >= 0) return {};
+      return "must be a number, 0 or more (got " + value + ")";
+    },
+    "NUMBER >= 0", "NOT_NEGATIVE");
+
 }  // namespace gh::app

@@ -47,6 +47,21 @@ std::shared_ptr<Widget> findWidget(gh::engine::Engine& engine, const char* path)
   return object ? object->GetComponent<Widget>() : nullptr;
 }
 
+// Why the main script did not run. A script that failed says so in the log;
+// one that was not found is the usual mistake in a new package, so the
+// reason lists where the loader looked.
+std::string mainScriptFailure(const ScriptFileLoader& loader, const std::string& dataPath, bool hasZip) {
+  if (loader.FindFile(gh::ScriptHost::kMainScript)) return "the main script did not run (see the log)";
+  std::string looked;
+  for (const std::string& candidate : loader.candidates(gh::ScriptHost::kMainScript))
+    looked += (looked.empty() ? "" : ", ") + candidate;
+  const std::string where = hasZip ? "lua.zip is unpacked into " + dataPath + "; put the script at src/Lua/Main.lua in it"
+                                   : "names without a leading / are read from " + dataPath +
+                                         ", then from assets/ in the package";
+  return "script '" + std::string(gh::ScriptHost::kMainScript) + "' not found; the loader looked for " + looked + " (" +
+         where + ")";
+}
+
 }  // namespace
 
 // -- Start ----------------------------------------------------------------------
@@ -235,7 +250,7 @@ void Main::onInit() {
   const bool mainRan = host && host->attachClient(gameObject());
   SocketManager::init();
   if (!mainRan) {
-    fail("the main script did not run (see the log)");
+    fail(mainScriptFailure(loader, DATA_PATH, hasZip));
     return;
   }
   phase_ = Phase::Running;

@@ -87,14 +87,21 @@ bool ScriptFileLoader::exists(const std::string& candidate) const {
   return std::filesystem::is_regular_file(candidate, error);
 }
 
+std::vector<std::string> ScriptFileLoader::candidates(const std::string& fileName) const {
+  if (!fileName.empty() && fileName.front() == '/') return {endsWith(fileName, ".lua") ? fileName : fileName + ".lua"};
+  const std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+  std::vector<std::string> paths;
+  for (const std::string& pattern : *searchPaths) paths.push_back(replaceAll(pattern, name));
+  return paths;
+}
+
 std::optional<std::string> ScriptFileLoader::FindFile(const std::string& fileName) const {
   if (fileName.empty()) return std::string();
-  if (fileName.front() == '/') return endsWith(fileName, ".lua") ? fileName : fileName + ".lua";
-  const std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-  // A hook may change the list; walk a copy.
-  const gh::Strings patterns = *searchPaths;
-  for (const std::string& pattern : patterns) {
-    std::string candidate = replaceAll(pattern, name);
+  // A rooted name is taken without an existence test. The list is a copy:
+  // a hook may change the patterns.
+  const std::vector<std::string> paths = candidates(fileName);
+  if (fileName.front() == '/') return paths.front();
+  for (const std::string& candidate : paths) {
     if (exists(candidate)) return candidate;
   }
   return std::nullopt;

@@ -53,6 +53,9 @@ class ScriptFileLoader {
 
   // The path to read; "" for an empty name; nullopt when no pattern finds it.
   std::optional<std::string> FindFile(const std::string& fileName) const;
+  // The paths FindFile tries for a non-empty name, in order (a rooted name
+  // is its only candidate), so a failed lookup can say where it looked.
+  std::vector<std::string> candidates(const std::string& fileName) const;
   // The script's bytes (decompressed), or nullptr when not found. Throws
   // std::runtime_error when a found file cannot be read or decoded, or a
   // hook fails.

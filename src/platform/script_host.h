@@ -48,6 +48,9 @@ using ScriptTableRef = std::shared_ptr<ScriptTable>;
 
 class ScriptHost {
  public:
+  // The script the client runs first, as it asks the source for it.
+  static constexpr const char* kMainScript = "Main.lua";
+
   virtual ~ScriptHost() = default;
 
   // The script host of the running game, or nullptr before it started.

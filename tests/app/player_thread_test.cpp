@@ -143,14 +143,54 @@ TEST(Player, FailedStartUpsExitWithAReason) {
          return d / "game.apk";
        },
        {},
-       1,
-       // Nothing can be read from it, so there are no scripts to run.
-       "start-up failed: the main script did not run"},
+       2,
+       "game.apk is not a zip file"},
+      {"zipped from inside the package folder",
+       [](const TempDir& d) {
+         gh::test::writeZip(d / "game.apk", {{"cfg", "v1"}, {"src/Lua/Main.lua", kQuittingMain}});
+         return d / "game.apk";
+       },
+       {},
+       2,
+       "game.apk has no assets/ folder"},
       {"no main script",
        [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/other.lua", "return 1"}}); },
        {},
        1,
-       "start-up failed: the main script did not run"},
+       "start-up failed: script 'Main.lua' not found; the loader looked for "},
+      {"main script at the root of lua.zip",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"Main.lua", kQuittingMain}}); },
+       {},
+       1,
+       "/data/src/Lua/Main.lua, "},
+      {"no main script when reading in place",
+       [](const TempDir& d) {
+         gh::test::writeZip(d / "game.apk", {{"assets/cfg", "v1"}, {"assets/Main.lua", kQuittingMain}});
+         return d / "game.apk";
+       },
+       {"--no-zip"},
+       1,
+       "looked for src/ToLua/Lua/Main.lua, src/Lua/Main.lua, Main, "},
+      {"dump file in a missing directory",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}}); },
+       {"--dump-ui", "/nonexistent-gamehost-dir/ui.json"},
+       2,
+       "--dump-ui /nonexistent-gamehost-dir/ui.json: the directory /nonexistent-gamehost-dir does not exist\n"},
+      {"dump file that is a directory",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}}); },
+       {"--dump-ui", "/"},
+       2,
+       "--dump-ui /: / is a directory\n"},
+      {"dump file that cannot be created",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}}); },
+       {"--dump-ui", "/proc/gamehost-ui.json"},
+       2,
+       "cannot write /proc/gamehost-ui.json: "},
+      {"negative frame count",
+       [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}}); },
+       {"--frames", "-1"},
+       105,
+       "--frames: must be a number, 0 or more (got -1)\n"},
       {"script error in Main",
        [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", "function Main() error('boom') end"}}); },
        {},
@@ -181,6 +221,10 @@ TEST(Player, FailedStartUpsExitWithAReason) {
     auto run = runGamehost(args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_TRUE(contains(run.output, c.reason)) << run.output;
+    // A wrong command line or package stops the player before the boot starts.
+    if (c.exitCode != 1) {
+      EXPECT_FALSE(contains(run.output, "--------->Start")) << run.output;
+    }
   }
 }
 

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/script_host.h"
 
 class LuaClient : public gh::engine::Component {
  public:
-  static constexpr const char* kMainScript = "Main.lua";
+  static constexpr const char* kMainScript = gh::ScriptHost::kMainScript;
   static constexpr const char* kMainFunction = "Main";
 
   void Awake() override;
