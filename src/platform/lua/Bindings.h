@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <unordered_map>
@@ -96,7 +97,8 @@ class Adapter {
   Adapter& operator=(const Adapter&) = delete;
 
   // The thread to call on (StateHandle::callbacks); throws ScriptError
-  // once the state has closed.
+  // once the state has closed, or when called from any thread but the one
+  // that made the adapter (the main thread), without touching the state.
   inline lua_State* state() const;
   // Pushes `func` and, in the with-self form, `self`; returns how many.
   // Throws ScriptError, with nothing pushed, once the references were
@@ -113,6 +115,8 @@ class Adapter {
   int self_;
   bool withSelf_;
   const void* functionId_;
+  // Adapters are made by scripts, so on the thread that runs them.
+  const std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 }  // namespace gh::lua

@@ -298,6 +298,8 @@ void registerCallbackTypeObject(lua_State* L, const void* tag, const std::string
 
 // -- Adapter --------------------------------------------------------------------------------
 
+void throwOffMainThread() { throw ScriptError(msg::kOffMainThread); }
+
 void throwClosedState() { throw ScriptError(msg::kStateClosed); }
 
 void throwReleased() { throw ScriptError(msg::kReleased); }

@@ -104,13 +104,15 @@ R readResult(lua_State* L, int idx) {
 }
 
 // The failure paths of a callback call, out of line so that the call
-// itself stays small: the closed state, the released function, and the
-// script's error (popped).
+// itself stays small: a call from another thread, the closed state, the
+// released function, and the script's error (popped).
+[[noreturn]] void throwOffMainThread();
 [[noreturn]] void throwClosedState();
 [[noreturn]] void throwReleased();
 [[noreturn]] void throwCallFailure(lua_State* L);
 
 inline lua_State* Adapter::state() const {
+  if (std::this_thread::get_id() != mainThread_) [[unlikely]] throwOffMainThread();
   if (!handle_->callbacks) [[unlikely]] throwClosedState();
   return handle_->callbacks;
 }

@@ -5,6 +5,7 @@
 
 namespace gh::lua::msg {
 
+inline constexpr const char* kOffMainThread = "called off the main thread";
 inline constexpr const char* kStateClosed = "the script state has been closed";
 inline constexpr const char* kReleased = "the script function of this callback has been released";
 inline constexpr const char* kNoMainState = "LuaClient: no main script state is open";
