@@ -319,7 +319,15 @@ HttpClient::~HttpClient() = default;
 HttpResponse& HttpClient::send(const HttpRequest& request) {
   HttpResponse::Transfer& t = *transfer_;
   t.detach();
-  curl_easy_reset(t.easy);
+  // A fresh handle for every request rather than curl_easy_reset: libcurl
+  // 7.88 keeps a pointer to the last stored header of the previous request
+  // across a reset, and a response whose first header line is folded
+  // (starts with a space) then reads that freed header. Connections and the
+  // name cache live in the multi handle, so nothing else is lost.
+  CURL* fresh = curl_easy_init();
+  if (!fresh) throw HttpError("HttpClient: curl could not create its handles");
+  curl_easy_cleanup(t.easy);
+  t.easy = fresh;
   curl_slist_free_all(t.headers);
   t.headers = nullptr;
   t.errorBuffer[0] = 0;
