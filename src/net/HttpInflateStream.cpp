@@ -9,6 +9,12 @@ namespace {
 constexpr size_t kInputSize = 16 * 1024;
 }  // namespace
 
+std::optional<HttpInflateStream::Format> HttpInflateStream::formatFor(const std::string& contentEncoding) {
+  if (contentEncoding.starts_with("gzip")) return Format::Gzip;
+  if (contentEncoding.starts_with("deflate")) return Format::Zlib;
+  return std::nullopt;
+}
+
 HttpInflateStream::HttpInflateStream(Stream& source, Format format)
     : ForwardOnlyStream("HttpInflateStream: a decoded body"), source_(source), format_(format), input_(kInputSize) {
   // 15 + 16: a gzip wrapper; 15: a zlib wrapper. Both with the largest window.

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace gh {
 class HttpInflateStream final : public ForwardOnlyStream {
  public:
   enum class Format { Gzip, Zlib };
+
+  // The decoder a body needs by its Content-Encoding: one that begins with
+  // "gzip" or "deflate" (case-sensitive); none for any other, whose body is
+  // taken as it comes.
+  static std::optional<Format> formatFor(const std::string& contentEncoding);
 
   // Reads compressed bytes from `source`, which must outlive this stream.
   HttpInflateStream(Stream& source, Format format);

@@ -303,12 +303,8 @@ void WebDownload::runPass(std::unique_ptr<gh::HttpClient>& http, const gh::Worke
     }
 
     std::optional<gh::HttpInflateStream> decoded;
-    const std::string& encoding = response->contentEncoding();
-    if (encoding.starts_with("gzip")) {
-      decoded.emplace(*response, gh::HttpInflateStream::Format::Gzip);
-    } else if (encoding.starts_with("deflate")) {
-      decoded.emplace(*response, gh::HttpInflateStream::Format::Zlib);
-    }
+    if (const auto format = gh::HttpInflateStream::formatFor(response->contentEncoding()))
+      decoded.emplace(*response, *format);
     gh::Stream& body = decoded ? static_cast<gh::Stream&>(*decoded) : *response;
     s.fileSize = writeStream(file, body, startPos, token);
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/HttpClient.h"
-#include "net/http/Compress.h"
+#include "support/Compress.h"
 #include "net/http/TempDir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http/Compress.h"
+#include "support/Compress.h"
 #include "net/http/DownloadRunner.h"
 #include "net/http/Gate.h"
 #include "net/http/Ports.h"
