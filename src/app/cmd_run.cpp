@@ -16,17 +16,21 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/player_GuiDump.h"
+#include "app/player_Input.h"
 #include "app/player_LoadingScreen.h"
 #include "app/player_OutputPath.h"
 #include "app/player_PackageCheck.h"
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
+#include "console/DebuggerX.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ui.h"
+#include "platform/lua/Lua.h"
 #include "platform/lua/LuaHost.h"
 #include "script/bind/install.h"
 
@@ -45,6 +49,9 @@ struct Options {
   std::optional<double> seconds;
   int fps = 60;
   std::string dumpUi;
+  std::string dumpGui;
+  std::string input;
+  bool console = false;
   std::string external;
 };
 
@@ -98,6 +105,16 @@ bool dumpUi(const gh::engine::Engine& engine, const std::string& file) {
   return static_cast<bool>(out);
 }
 
+// What the console's panels show of this run.
+ConsoleFacts consoleFacts(gh::lua::LuaHost& host) {
+  ConsoleFacts facts;
+  facts.scriptMemory = [&host] {
+    lua_State* L = host.state();
+    return int64_t{lua_gc(L, LUA_GCCOUNT, 0)} * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+  };
+  return facts;
+}
+
 // Ctrl-C ends the game like Application.Quit: after the current frame.
 volatile sig_atomic_t interrupted = 0;
 
@@ -111,10 +128,19 @@ class Player {
       return 2;
     }
     // Files written at exit are checked now, before a possibly long run.
-    for (const auto& [option, path] : {std::pair{"--dump-ui", &options_.dumpUi}}) {
+    for (const auto& [option, path] : {std::pair{"--dump-ui", &options_.dumpUi}, std::pair{"--dump-gui", &options_.dumpGui}}) {
       if (path->empty()) continue;
       if (const auto problem = gh::app::outputPathProblem(*path)) {
         std::fprintf(stderr, "gamehost run: %s %s: %s\n", option, path->c_str(), problem->c_str());
+        return 2;
+      }
+    }
+    std::vector<gh::app::ScriptedPointerEvent> input;
+    if (!options_.input.empty()) {
+      try {
+        input = gh::app::readInputScriptFile(options_.input);
+      } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "gamehost run: --input %s\n", e.what());
         return 2;
       }
     }
@@ -145,12 +171,19 @@ class Player {
       bar->setFillAmount(0);
       engine.createObject("Canvas/Loading/Effect/RawImage").AddComponent<gh::engine::RawImage>();
       screen_.watch(text, bar);
+      for (const auto& scripted : input) engine.input.queue(scripted.frame, scripted.event);
+      // Before the boot, so the console captures the boot's own lines.
+      if (options_.console) engine.createObject("DebuggerX").AddComponent<DebuggerX>(consoleFacts(host));
       auto boot = engine.createObject("Main").AddComponent<Main>(options_.zip);
 
       loop(engine, *boot);
       screen_.finish();
-      const bool dumped = options_.dumpUi.empty() || dumpUi(engine, options_.dumpUi);
+      bool dumped = options_.dumpUi.empty() || dumpUi(engine, options_.dumpUi);
       if (!dumped) std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpUi.c_str());
+      if (!options_.dumpGui.empty() && !gh::app::writeGuiDump(engine.gui.drawList(), options_.dumpGui)) {
+        std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpGui.c_str());
+        dumped = false;
+      }
       if (boot->phase() == Main::Phase::Running) {
         status = dumped ? 0 : 1;
       } else if (boot->phase() == Main::Phase::Failed) {
@@ -220,6 +253,13 @@ void setup(CLI::App& app, int& exitCode) {
       ->check(gh::app::kNotNegative)
       ->capture_default_str();
   command->add_option("--dump-ui", options->dumpUi, "Write the loading screen's widgets as JSON at exit");
+  command->add_option("--dump-gui", options->dumpGui,
+                      "Write the last frame's GUI controls (kind, text, rect, color, on, window) as JSON at exit");
+  command->add_option("--input", options->input,
+                      "Replay pointer events: one JSON object per line, {\"frame\": N, \"type\": "
+                      "\"down\"|\"move\"|\"up\", \"x\": X, \"y\": Y} (first frame 1, origin bottom left)");
+  command->add_flag("--console", options->console,
+                    "Add the debug console (frame-rate button, log, device facts, memory samples)");
   command->add_option("--external", options->external,
                       "A JSON text sent to the scripts' onExternalInterface once they run");
   command->callback([options, &exitCode] {

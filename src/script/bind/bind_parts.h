@@ -20,6 +20,7 @@ void bindPackage(lua_State* L);
 void registerPackageCallbackTypes(lua_State* L);
 void bindScript(lua_State* L);
 void bindDownload(lua_State* L);
+void bindConsole(lua_State* L);
 void bindSocket(lua_State* L);
 void registerSocketCallbackTypes(lua_State* L);
 // Misc, Misc.INFO and USINIT, with their callback types and those of US.BF.

@@ -19,6 +19,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindDecode(L);
   bindScript(L);
   bindDownload(L);
+  bindConsole(L);
   bindSocket(L);
   // After the classes, so that the types' signatures name them as scripts do.
   host.bindings().addTypeList(registerBootCallbackTypes);

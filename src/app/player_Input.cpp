@@ -1,0 +1,78 @@
+#include "app/player_Input.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace gh::app {
+namespace {
+
+using Json = nlohmann::json;
+
+gh::engine::PointerEvent::Type eventType(const Json& value) {
+  if (value == "down") return gh::engine::PointerEvent::Type::Down;
+  if (value == "move") return gh::engine::PointerEvent::Type::Move;
+  if (value == "up") return gh::engine::PointerEvent::Type::Up;
+  throw std::runtime_error("\"type\" must be \"down\", \"move\" or \"up\"");
+}
+
+float coordinate(const Json& line, const char* key) {
+  const auto it = line.find(key);
+  if (it == line.end()) throw std::runtime_error(std::string("no \"") + key + "\"");
+  if (!it->is_number() || !std::isfinite(it->get<double>()))
+    throw std::runtime_error(std::string("\"") + key + "\" must be a number");
+  return it->get<float>();
+}
+
+ScriptedPointerEvent parseLine(const std::string& text, int64_t previousFrame) {
+  Json line;
+  try {
+    line = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw std::runtime_error(std::string("not JSON (") + e.what() + ")");
+  }
+  if (!line.is_object()) throw std::runtime_error("not a JSON object");
+  for (const auto& [key, value] : line.items())
+    if (key != "frame" && key != "type" && key != "x" && key != "y")
+      throw std::runtime_error("unknown field \"" + key + "\"");
+  const auto frame = line.find("frame");
+  if (frame == line.end()) throw std::runtime_error("no \"frame\"");
+  if (!frame->is_number_integer() || frame->get<int64_t>() < 1)
+    throw std::runtime_error("\"frame\" must be a whole number of 1 or more");
+  ScriptedPointerEvent out;
+  out.frame = frame->get<int64_t>();
+  if (out.frame < previousFrame)
+    throw std::runtime_error("frame " + std::to_string(out.frame) + " is earlier than the previous event's frame " +
+                             std::to_string(previousFrame));
+  const auto type = line.find("type");
+  if (type == line.end()) throw std::runtime_error("no \"type\"");
+  out.event.type = eventType(*type);
+  out.event.position = {coordinate(line, "x"), coordinate(line, "y")};
+  return out;
+}
+
+}  // namespace
+
+std::vector<ScriptedPointerEvent> readInputScript(std::istream& in, const std::string& name) {
+  std::vector<ScriptedPointerEvent> events;
+  std::string text;
+  for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      events.push_back(parseLine(text, events.empty() ? 1 : events.back().frame));
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(name + ":" + std::to_string(lineNumber) + ": " + e.what());
+    }
+  }
+  if (in.bad()) throw std::runtime_error(name + ": read failed");
+  return events;
+}
+
+std::vector<ScriptedPointerEvent> readInputScriptFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot open the file");
+  return readInputScript(in, path);
+}
+
+}  // namespace gh::app
