@@ -5,6 +5,7 @@
 #include <locale>
 
 #include "console/InformationWindows.h"
+#include "platform/Format.h"
 
 namespace gui = gh::engine::gui;
 
@@ -36,7 +37,15 @@ std::string localTimeText(RuntimeMemoryInformationWindow::TimePoint when) {
   return buffer;
 }
 
-std::string yellow(const std::string& text) { return "<color=yellow>" + text + "</color>"; }
+// The sampler's texts, with the kind name {K} where each pattern says.
+constexpr const char* kTitle = "<b>{0} Runtime Memory Information</b>";
+constexpr const char* kTakeSample = "Take Sample for {0}";
+constexpr const char* kPleaseSample = "<b>Please take sample for {0} first.</b>";
+constexpr const char* kSummary = "<b>{0} {1}s ({2}) obtained at {3}.</b>";
+constexpr const char* kSummaryWithDuplicates =
+    "<b>{0} {1}s ({2}) obtained at {3}, while {4} {1}s ({5}) might be duplicated.</b>";
+constexpr const char* kNameHeader = "<b>{0} Name</b>";
+constexpr const char* kMarked = "<color=yellow>{0}</color>";
 
 }  // namespace
 
@@ -79,22 +88,24 @@ void RuntimeMemoryInformationWindow::TakeSample() {
 
 void RuntimeMemoryInformationWindow::OnDrawScrollableWindow(gui::Gui& gui) {
   const std::string& k = kindName_;
-  gui.label("<b>" + k + " Runtime Memory Information</b>");
+  gui.label(gh::format(kTitle, {k}));
   _scrollProfilerView = gui.beginScrollView(_scrollProfilerView, "Box", gui::Height(kViewHeight));
   gui.beginVertical("box");
-  if (gui.button("Take Sample for " + k, gui::Height(30))) TakeSample();
+  if (gui.button(gh::format(kTakeSample, {k}), gui::Height(30))) TakeSample();
   if (m_SampleTime == TimePoint::min()) {
-    gui.label("<b>Please take sample for " + k + " first.</b>");
+    gui.label(gh::format(kPleaseSample, {k}));
   } else {
-    std::string summary = "<b>" + std::to_string(m_Samples.size()) + " " + k + "s (" + GetSizeString(m_SampleSize) +
-                          ") obtained at " + localTimeText(m_SampleTime);
-    if (m_DuplicateSimpleCount > 0)
-      summary += ", while " + std::to_string(m_DuplicateSimpleCount) + " " + k + "s (" +
-                 GetSizeString(m_DuplicateSampleSize) + ") might be duplicated";
-    gui.label(summary + ".</b>");
+    const std::string count = std::to_string(m_Samples.size()), size = GetSizeString(m_SampleSize),
+                      time = localTimeText(m_SampleTime);
+    if (m_DuplicateSimpleCount > 0) {
+      gui.label(gh::format(kSummaryWithDuplicates, {count, k, size, time, std::to_string(m_DuplicateSimpleCount),
+                                                    GetSizeString(m_DuplicateSampleSize)}));
+    } else {
+      gui.label(gh::format(kSummary, {count, k, size, time}));
+    }
     if (!m_Samples.empty()) {
       gui.beginHorizontal();
-      gui.label("<b>" + k + " Name</b>");
+      gui.label(gh::format(kNameHeader, {k}));
       gui.label("<b>Type</b>", gui::Width(240));
       gui.label("<b>Size</b>", gui::Width(80));
       gui.endHorizontal();
@@ -102,7 +113,7 @@ void RuntimeMemoryInformationWindow::OnDrawScrollableWindow(gui::Gui& gui) {
     const size_t rows = std::min(m_Samples.size(), static_cast<size_t>(ShowSampleCount));
     for (size_t i = 0; i < rows; ++i) {
       const Sample& s = m_Samples[i];
-      const auto mark = [&s](const std::string& text) { return s.Highlight() ? yellow(text) : text; };
+      const auto mark = [&s](const std::string& text) { return s.Highlight() ? gh::format(kMarked, {text}) : text; };
       gui.beginHorizontal();
       gui.label(mark(s.Name()));
       gui.label(mark(s.Type()), gui::Width(240));
