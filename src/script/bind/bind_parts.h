@@ -26,5 +26,8 @@ void registerSocketCallbackTypes(lua_State* L);
 // Misc, Misc.INFO and USINIT, with their callback types and those of US.BF.
 void bindDecode(lua_State* L);
 void registerDecodeCallbackTypes(lua_State* L);
+// AndroidHelper, AssetBundle and its request, and Texture2D as bundles give it.
+void bindBundles(lua_State* L);
+void registerBundleCallbackTypes(lua_State* L);
 
 }  // namespace gh::script

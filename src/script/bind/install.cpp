@@ -17,6 +17,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindBoot(L);
   bindPackage(L);
   bindDecode(L);
+  bindBundles(L);
   bindScript(L);
   bindDownload(L);
   bindConsole(L);
@@ -25,6 +26,7 @@ void installBindings(gh::lua::LuaHost& host) {
   host.bindings().addTypeList(registerBootCallbackTypes);
   host.bindings().addTypeList(registerPackageCallbackTypes);
   host.bindings().addTypeList(registerDecodeCallbackTypes);
+  host.bindings().addTypeList(registerBundleCallbackTypes);
   host.bindings().addTypeList(registerSocketCallbackTypes);
   host.bindings().addTypeList(registerEngineCallbackTypes);
   host.bindings().addTypeList(registerChatCallbackTypes);
