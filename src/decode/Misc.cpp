@@ -12,7 +12,11 @@ namespace {
 
 // The worker running on this thread, if any: hooks called from it wait for
 // the main thread and give up when it is asked to stop.
-thread_local const Misc::Worker* runningWorker = nullptr;
+thread_local const gh::Worker::Token* runningWorker = nullptr;
+
+// A stopped worker that is idle ends within one poll.
+constexpr auto kStoppedWorkerDeadline = std::chrono::milliseconds(500);
+constexpr auto kResetDeadline = std::chrono::seconds(5);
 
 bool isRequestState(int32_t state) {
   return state == Misc::STATE_READ || state == Misc::STATE_READ_BUFFER || state == Misc::STATE_READ_FILE ||
@@ -30,11 +34,7 @@ Misc::Statics& Misc::statics() {
 }
 
 void Misc::Statics::reset() {
-  if (thread) {
-    thread->requestStop();
-    thread->join();
-    thread.reset();
-  }
+  thread.stopOrThrow(kResetDeadline);
   dec = {};
   dech = {};
   create = {};
@@ -61,25 +61,12 @@ void Misc::Statics::reset() {
 
 // -- Worker thread ------------------------------------------------------------------
 
-Misc::Worker::Worker() : thread_(&Worker::loop, this) {}
-
-Misc::Worker::~Worker() {
-  requestStop();
-  join();
-}
-
-void Misc::Worker::join() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void Misc::Worker::loop() {
-  runningWorker = this;
+void Misc::workerLoop(const gh::Worker::Token& token) {
+  runningWorker = &token;
   Statics& s = statics();
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
-    // Checked after the sleep as well as before the job: a stopped worker
-    // never picks up a request meant for its successor.
-    if (stopRequested()) break;
+  // The stop check after each sleep comes before the state is looked at, so
+  // a stopped worker never picks up a request meant for its successor.
+  while (token.sleepFor(std::chrono::milliseconds(kPollMilliseconds))) {
     const int32_t state = s.state.load();
     if (state == STATE_READ || state == STATE_READ_BUFFER) {
       try {
@@ -98,11 +85,10 @@ void Misc::Worker::loop() {
     }
   }
   runningWorker = nullptr;
-  alive_.store(false, std::memory_order_release);
 }
 
 void Misc::onMainThread(const std::function<void()>& call) {
-  const Worker* worker = runningWorker;
+  const gh::Worker::Token* worker = runningWorker;
   if (!worker) {
     call();
     return;
@@ -111,18 +97,16 @@ void Misc::onMainThread(const std::function<void()>& call) {
 }
 
 void Misc::startWorker() {
-  Statics& s = statics();
-  if (s.thread && !s.thread->stopRequested()) return;
+  gh::Worker& worker = statics().thread;
+  if (worker.alive() && !worker.stopRequested()) return;
   // A stopped worker is idle here (the state is 0, so its last job has been
-  // delivered) and ends within one poll; it is joined before a successor
-  // starts so that the two never look at the same request.
-  if (s.thread) s.thread->join();
-  s.thread = std::make_unique<Worker>();
+  // delivered) and ends within one poll; it is waited for before the request
+  // is published, so that it cannot take the request from its successor.
+  if (worker.alive()) worker.stop(kStoppedWorkerDeadline);
+  worker.start(&Misc::workerLoop);
 }
 
-void Misc::stopWorker() {
-  if (Worker* worker = statics().thread.get()) worker->requestStop();
-}
+void Misc::stopWorker() { statics().thread.requestStop(); }
 
 // -- Requests (main thread) -------------------------------------------------------
 

@@ -10,12 +10,10 @@
 // its frame tick only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decode/BF.h"
@@ -24,6 +22,7 @@
 #include "platform/Callback.h"
 #include "platform/HandOverState.h"
 #include "platform/MainThreadCall.h"
+#include "platform/Worker.h"
 #include "platform/engine/Component.h"
 
 class Misc : public gh::engine::Component {
@@ -69,32 +68,13 @@ class Misc : public gh::engine::Component {
   static constexpr int32_t STATE_FILE_INTPTR_READ = 8;
   static constexpr int32_t STATE_READ_FILE_INTPTR_FAILED = 9;
 
-  // The worker thread: runs the loop while it is the registered one.
-  class Worker {
-   public:
-    Worker();
-    ~Worker();
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    // The loop ends at its next check; a job in progress finishes first.
-    void requestStop() { stopping_.store(true, std::memory_order_release); }
-    bool stopRequested() const { return stopping_.load(std::memory_order_acquire); }
-    bool alive() const { return alive_.load(std::memory_order_acquire); }
-    void join();
-
-   private:
-    void loop();
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> alive_{true};
-    std::thread thread_;
-  };
-
   struct Statics {
     DEC dec;
     DECH dech;
     CREATE_FILE create;
-    std::unique_ptr<Worker> thread;
+    // Runs the loop while it is the registered worker: teardown requests
+    // its stop, and the next accepted request starts it again.
+    gh::Worker thread{"decode worker"};
     gh::HandOverState state{STATE_IDLE};
     std::optional<std::string> path;
     std::string path2;
@@ -149,6 +129,7 @@ class Misc : public gh::engine::Component {
   static bool refuseFile();
   static void startWorker();
   static void stopWorker();
+  static void workerLoop(const gh::Worker::Token& token);
   static void runDecodeJob(int32_t request);
   static void runFileJob(int32_t request);
 };

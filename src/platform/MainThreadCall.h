@@ -8,10 +8,11 @@
 // the worker waits for its end, which is a bounded wait.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/HandOverState.h"
 
 namespace gh {
 
@@ -30,14 +31,13 @@ class MainThreadCall {
   // Main-thread side: runs the pending call, if there is one.
   void serve();
   // Whether a call waits for the main thread.
-  bool pending() const { return state_.load(std::memory_order_acquire) == kPending; }
+  bool pending() const { return state_.load() == kPending; }
 
   static constexpr const char* kGaveUp = "the main thread did not run the hook before the worker was stopped";
 
  private:
   enum : int32_t { kIdle, kPending, kRunning, kDone, kFailed };
-  static_assert(std::atomic<int32_t>::is_always_lock_free);
-  std::atomic<int32_t> state_{kIdle};
+  HandOverState state_{kIdle};
   const std::function<void()>* call_ = nullptr;
   std::string error_;
 };

@@ -382,22 +382,22 @@ TEST_F(MiscTest, ATornDownWorkerEndsAfterItsJobAndNeverServesBesideANewOne) {
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
   while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(entered);
-  Misc::Worker* old = Misc::statics().thread.get();
+  gh::Worker& worker = Misc::statics().thread;
   engine.destroyImmediate(*misc);
-  EXPECT_TRUE(old->stopRequested());
-  EXPECT_TRUE(old->alive());
+  EXPECT_TRUE(worker.stopRequested());
+  EXPECT_TRUE(worker.alive());
   release = true;
   // A new component delivers what the old worker finished.
   misc = engine.createObject("Misc2").AddComponent<Misc>();
   ASSERT_TRUE(stepUntil(r));
   EXPECT_FALSE(r.error) << *r.error;
-  while (old->alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(old->alive());
+  while (worker.alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(worker.alive()) << "the stopped worker goes on after its job";
 
   Result next;
   ASSERT_TRUE(misc->readBuffer(gh::makeByteArray(bundle), "next", std::nullopt, false, 1, decodeInto(next)));
-  EXPECT_NE(Misc::statics().thread.get(), nullptr);
-  EXPECT_FALSE(Misc::statics().thread->stopRequested());
+  EXPECT_TRUE(worker.alive());
+  EXPECT_FALSE(worker.stopRequested());
   ASSERT_TRUE(stepUntil(next));
   EXPECT_EQ(next.tag, "next");
   EXPECT_EQ(calls, 2);
