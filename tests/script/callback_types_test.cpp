@@ -18,9 +18,7 @@ using gh::script::testing::ScriptBindTest;
 
 // The types of classes that later work binds (the engine's asset bundle):
 // each needs its row once it is registered.
-const std::set<std::string> kExpectedLater = {
-    "System.Action_string_AssetBundle",
-};
+const std::set<std::string> kExpectedLater = {};
 
 class CallbackTypesTest : public ScriptBindTest {
  protected:
@@ -60,6 +58,7 @@ constexpr const char* kTable = R"lua(
     { 'System.Action_string_string_INFO', {nil, 'tag', Misc.INFO.New()}, n = 3 },
     { 'AndroidZip.Complete', {'e', 'name', nil}, n = 3 },
     { 'AndroidHelper.READ_FILE_TYPE_PROXY', {'a.ab'}, 3.7, 3 },
+    { 'System.Action_string_AssetBundle', {'a.ab', nil}, n = 2 },
     { 'Misc.CREATE_FILE', {'out.png', bytes} },
     { 'Misc.DEC', {bytes, 0, 2, bytes, 1, 1} },
     { 'Misc.DECH', {bytes, 1, 1, bytes, 0, 2} },
@@ -172,7 +171,7 @@ TEST_F(CallbackTypesTest, EveryTypeCarriesItsArgumentsAndResult) {
     lua_pop(L(), 1);
   }
   lua_pop(L(), 1);
-  EXPECT_EQ(global("checked"), "58");
+  EXPECT_EQ(global("checked"), "59");
 }
 
 // The table above and the registry agree: every registered type is in the

@@ -58,7 +58,6 @@ using engine::AssetBundle;
 using engine::AssetBundleCreateRequest;
 
 void registerBundleCallbackTypes(lua_State* L) {
-  gh::lua::registerCallbackType<int32_t(std::string)>(L, "AndroidHelper.READ_FILE_TYPE_PROXY");
   gh::lua::registerCallbackType<void(std::string, std::shared_ptr<AssetBundle>)>(L,
                                                                                   "System.Action_string_AssetBundle");
 }
