@@ -53,7 +53,21 @@ struct Options {
   std::string input;
   bool console = false;
   std::string external;
+  int screenWidth = gh::engine::Screen::kDefaultWidth;
+  int screenHeight = gh::engine::Screen::kDefaultHeight;
 };
+
+// "WxH" with both sides from 1 to 16384 pixels; the error text otherwise.
+std::string parseScreenSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1 ||
+      w > 16384 || h > 16384)
+    return "expected WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720; got '" + text + "'";
+  width = w;
+  height = h;
+  return {};
+}
 
 // The device's data directory for a package: $XDG_DATA_HOME/gamehost/<stem>,
 // else ~/.local/share/gamehost/<stem>, else one under the temporary directory.
@@ -166,6 +180,8 @@ class Player {
       // The engine's form of the path: no trailing separator.
       const fs::path normal = data.lexically_normal();
       engine.persistentDataPath = (normal.has_filename() ? normal : normal.parent_path()).string();
+      engine.screen.width = options_.screenWidth;
+      engine.screen.height = options_.screenHeight;
       auto text = engine.createObject("Canvas/Loading/Bg/Text").AddComponent<gh::engine::Text>();
       auto bar = engine.createObject("Canvas/Loading/Bg/Bar").AddComponent<gh::engine::Image>();
       bar->setFillAmount(0);
@@ -252,6 +268,15 @@ void setup(CLI::App& app, int& exitCode) {
   command->add_option("--fps", options->fps, "Frames per second; 0 runs frames back to back")
       ->check(gh::app::kNotNegative)
       ->capture_default_str();
+  command
+      ->add_option_function<std::string>(
+          "--screen",
+          [options](const std::string& size) {
+            if (std::string error = parseScreenSize(size, options->screenWidth, options->screenHeight); !error.empty())
+              throw CLI::ValidationError("--screen", error);
+          },
+          "The screen size in pixels, WxH (default 1280x720); Screen and the canvas use it")
+      ->type_name("WxH");
   command->add_option("--dump-ui", options->dumpUi, "Write the loading screen's widgets as JSON at exit");
   command->add_option("--dump-gui", options->dumpGui,
                       "Write the last frame's GUI controls (kind, text, rect, color, on, window) as JSON at exit");

@@ -175,6 +175,7 @@ void Engine::step(double dt) {
   time_ += dt;
   ++frameCount_;
   input.beginFrame(frameCount_);
+  logMessages.pump();
 
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) fn();
 
@@ -212,6 +213,12 @@ void Engine::shutdown() {
   for (auto& t : tasks_)
     if (t.handle) t.handle.destroy();
   tasks_.clear();
+  if (playerPrefs_) playerPrefs_->Save();
+}
+
+PlayerPrefs& Engine::playerPrefs() {
+  if (!playerPrefs_) playerPrefs_ = std::make_unique<PlayerPrefs>(persistentDataPath);
+  return *playerPrefs_;
 }
 
 // -- Tasks --------------------------------------------------------------------

@@ -21,6 +21,9 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Gui.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/LogMessages.h"
+#include "platform/engine/PlayerPrefs.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/Task.h"
 
 namespace gh::engine {
@@ -74,7 +77,12 @@ class Engine {
   Device device;
   Input input;
   gui::Gui gui;
+  Screen screen;
+  LogMessages logMessages;
   std::string persistentDataPath;
+  // The preferences of persistentDataPath, read on first use; saved by
+  // shutdown().
+  PlayerPrefs& playerPrefs();
   int unloadUnusedAssetsCalls = 0;
   void UnloadUnusedAssets() { ++unloadUnusedAssetsCalls; }
 
@@ -102,6 +110,7 @@ class Engine {
   void runDeferredDestroys();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
+  std::unique_ptr<PlayerPrefs> playerPrefs_;
   std::vector<RunningTask> tasks_;
   std::vector<std::function<void()>> posted_;
   std::vector<GameObject*> pendingObjectDestroys_;

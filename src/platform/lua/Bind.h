@@ -354,6 +354,20 @@ struct Value<std::vector<std::string>> {
   static std::string expected() { return "table of strings"; }
 };
 
+// A list of bound objects, as a Lua list from 1 (what scripts iterate with
+// ipairs); only returned, never taken.
+template <class T>
+struct Value<std::vector<std::shared_ptr<T>>> {
+  static void push(lua_State* L, const std::vector<std::shared_ptr<T>>& value) {
+    lua_createtable(L, static_cast<int>(value.size()), 0);
+    for (size_t i = 0; i < value.size(); ++i) {
+      Value<std::shared_ptr<T>>::push(L, value[i]);
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  }
+  static std::string expected() { return "table of " + Value<std::shared_ptr<T>>::expected(); }
+};
+
 // An optional value: nil is none.
 template <class T>
 struct Value<std::optional<T>> {

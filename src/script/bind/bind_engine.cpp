@@ -13,7 +13,9 @@
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneManagement.h"
 #include "platform/lua/Bind.h"
+#include "platform/lua/Delegates.h"
 #include "script/bind/bind_parts.h"
 
 namespace gh::lua {
@@ -124,6 +126,10 @@ struct Application {};
 struct Time {};
 struct Debug {};
 struct RuntimePlatform {};
+struct Screen {};
+struct ScreenOrientations {};
+struct SleepTimeouts {};
+struct Resources {};
 
 void bindTypes(lua_State* L) {
   ClassBuilder<TypeInfo>(L, "System.Type").property("Name", [](TypeInfo& t) { return t.name; });
@@ -184,7 +190,82 @@ void bindApplication(lua_State* L) {
                         return activity ? activity->getPackageResourcePath() : std::string();
                       })
       // The host runs the Android build of the game everywhere.
-      .staticConstant("platform", kPlatformAndroid);
+      .staticConstant("platform", kPlatformAndroid)
+      // One handler of (message, stack trace, LogType); assigning replaces it.
+      .staticProperty(
+          "logMessageReceived", [] { return currentEngine().logMessages.handler(); },
+          [](gh::engine::LogMessages::Handler handler) { currentEngine().logMessages.setHandler(std::move(handler)); });
+}
+
+void bindScreen(lua_State* L) {
+  using gh::engine::Resolution;
+  using gh::engine::ScreenOrientation;
+  ClassBuilder<Resolution>(L, "Resolution")
+      .field("width", &Resolution::width)
+      .field("height", &Resolution::height)
+      .field("refreshRate", &Resolution::refreshRate);
+  ClassBuilder<ScreenOrientations>(L, "ScreenOrientation")
+      .staticConstant("Portrait", ScreenOrientation::Portrait)
+      .staticConstant("PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown)
+      .staticConstant("LandscapeLeft", ScreenOrientation::LandscapeLeft)
+      .staticConstant("LandscapeRight", ScreenOrientation::LandscapeRight)
+      .staticConstant("AutoRotation", ScreenOrientation::AutoRotation);
+  ClassBuilder<SleepTimeouts>(L, "SleepTimeout").staticConstant("NeverSleep", gh::engine::Device::kSleepNever);
+  ClassBuilder<Screen>(L, "Screen")
+      .staticProperty("width", [] { return currentEngine().screen.width; })
+      .staticProperty("height", [] { return currentEngine().screen.height; })
+      .staticProperty("dpi", [] { return currentEngine().screen.dpi; })
+      .staticProperty(
+          "orientation", [] { return currentEngine().screen.orientation; },
+          [](ScreenOrientation o) { currentEngine().screen.orientation = o; })
+      .staticProperty(
+          "sleepTimeout", [] { return currentEngine().device.sleepTimeout; },
+          [](int32_t seconds) { currentEngine().device.sleepTimeout = seconds; })
+      .staticProperty(
+          "fullScreen", [] { return currentEngine().screen.fullScreen; },
+          [](bool on) { currentEngine().screen.fullScreen = on; })
+      .staticProperty("currentResolution",
+                      [] { return std::make_shared<Resolution>(currentEngine().screen.currentResolution()); })
+      // A Lua list (from 1) of the resolutions the screen offers.
+      .staticProperty("resolutions", [] {
+        std::vector<std::shared_ptr<Resolution>> out;
+        for (const Resolution& r : currentEngine().screen.resolutions()) out.push_back(std::make_shared<Resolution>(r));
+        return out;
+      });
+}
+
+void bindPlayerPrefs(lua_State* L) {
+  using gh::engine::PlayerPrefs;
+  auto prefs = [] -> PlayerPrefs& { return currentEngine().playerPrefs(); };
+  ClassBuilder<PlayerPrefs>(L, "PlayerPrefs")
+      .staticFunction("SetInt", [prefs](std::string key, int32_t value) { prefs().SetInt(key, value); })
+      .staticFunction("SetFloat", [prefs](std::string key, float value) { prefs().SetFloat(key, value); })
+      .staticFunction("SetString", [prefs](std::string key, std::string value) { prefs().SetString(key, value); })
+      .staticFunction(
+          "GetInt", [prefs](std::string key) { return prefs().GetInt(key); },
+          [prefs](std::string key, int32_t fallback) { return prefs().GetInt(key, fallback); })
+      .staticFunction(
+          "GetFloat", [prefs](std::string key) { return prefs().GetFloat(key); },
+          [prefs](std::string key, float fallback) { return prefs().GetFloat(key, fallback); })
+      .staticFunction(
+          "GetString", [prefs](std::string key) { return prefs().GetString(key); },
+          [prefs](std::string key, std::string fallback) { return prefs().GetString(key, fallback); })
+      .staticFunction("HasKey", [prefs](std::string key) { return prefs().HasKey(key); })
+      .staticFunction("DeleteKey", [prefs](std::string key) { prefs().DeleteKey(key); })
+      .staticFunction("DeleteAll", [prefs] { prefs().DeleteAll(); })
+      .staticFunction("Save", [prefs] { prefs().Save(); });
+}
+
+void bindResources(lua_State* L) {
+  ClassBuilder<Resources>(L, "Resources")
+      // Finished at once: the stand-in frees nothing that scripts still see.
+      .staticFunction("UnloadUnusedAssets", [] {
+        currentEngine().UnloadUnusedAssets();
+        auto done = std::make_shared<gh::engine::AsyncOperation>();
+        done->progress = 1;
+        done->isDone = true;
+        return done;
+      });
 }
 
 void bindTime(lua_State* L) {
@@ -192,7 +273,8 @@ void bindTime(lua_State* L) {
       .staticProperty("time", [] { return currentEngine().time(); })
       .staticProperty("deltaTime", [] { return currentEngine().deltaTime(); })
       .staticProperty("realtimeSinceStartup", [] { return currentEngine().realtimeSinceStartup(); })
-      .staticProperty("frameCount", [] { return static_cast<int32_t>(currentEngine().frameCount()); });
+      .staticProperty("frameCount", [] { return static_cast<int32_t>(currentEngine().frameCount()); })
+      .staticConstant("fixedDeltaTime", Engine::kFixedDeltaTime);
 }
 
 void bindDebug(lua_State* L) {
@@ -208,6 +290,9 @@ void bindEngine(lua_State* L) {
   bindTypes(L);
   bindGameObject(L);
   bindApplication(L);
+  bindScreen(L);
+  bindPlayerPrefs(L);
+  bindResources(L);
   bindTime(L);
   bindDebug(L);
 }
