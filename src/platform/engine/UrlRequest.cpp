@@ -2,11 +2,18 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/WholeFile.h"
 #include "platform/engine/Engine.h"
+#include "platform/zip/ZipEntry.h"
 
 namespace gh::engine {
 namespace {
+
+// The most a package read sets aside before any byte has arrived.
+constexpr uint64_t kFirstReserve = 1 << 20;
 
 std::string readFile(const std::string& path, Bytes& body) {
   try {
@@ -17,27 +24,37 @@ std::string readFile(const std::string& path, Bytes& body) {
   }
 }
 
+// Package entries are read with a buffer that grows as bytes arrive, never
+// sized to the entry's own claim, and always to the entry's end so that its
+// checksum is verified.
 std::string readZipEntry(const std::string& archive, const std::string& entry, Bytes& body) {
+  std::error_code ec;
+  const uint64_t archiveSize = std::filesystem::file_size(archive, ec);
   int err = 0;
-  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  zip_t* zip = ec ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY, &err);
   if (!zip) return "Cannot open package " + archive;
+  const std::string where = "Cannot read entry " + entry + " of " + archive + ": ";
   std::string error;
   zip_stat_t st;
   zip_file_t* file = nullptr;
   if (zip_stat(zip, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
     error = "No entry " + entry + " in " + archive;
+  } else if (std::string lie = zipentry::checkDeclaredSize(st, archiveSize); !lie.empty()) {
+    error = where + lie;
   } else if (!(file = zip_fopen(zip, entry.c_str(), 0))) {
     error = "Cannot open entry " + entry + ": " + zip_strerror(zip);
   } else {
-    body.resize(st.size);
-    const zip_int64_t n = zip_fread(file, body.data(), st.size);
-    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
-      error = "Cannot read entry " + entry + ": " + zip_file_strerror(file);
-      body.clear();
+    body.reserve(std::min<uint64_t>(st.size, kFirstReserve));
+    const std::string damage = zipentry::readToEnd(file, st.size, {}, [&body](const uint8_t* bytes, size_t count) {
+      body.insert(body.end(), bytes, bytes + count);
+    });
+    if (!damage.empty()) {
+      error = where + damage;
+      body = Bytes();
     }
     zip_fclose(file);
   }
-  zip_close(zip);
+  zip_discard(zip);
   return error;
 }
 

@@ -2,15 +2,23 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <string>
+
+#include "platform/zip/ZipEntry.h"
 
 // libzip handles must not be shared between threads, so every calling thread
 // opens its own handle of the package, and reopens it when SetupAssetManager
 // has named another package since.
 namespace {
+
+// getAssetLength for an entry that exists but cannot be served whole.
+constexpr int32_t kCannotServe = -2;
 
 struct Package {
   std::mutex mutex;
@@ -54,11 +62,17 @@ class ThreadHandle {
       path = p.path;
     }
     close();
+    std::error_code ec;
+    archiveSize_ = std::filesystem::file_size(path, ec);
+    if (ec) return nullptr;
     int error = 0;
     std::lock_guard lock(lookupMutex());
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
     return zip_;
   }
+
+  // The size of the package file get() last opened.
+  uint64_t archiveSize() const { return archiveSize_; }
 
  private:
   void close() {
@@ -66,6 +80,7 @@ class ThreadHandle {
     zip_ = nullptr;
   }
   zip_t* zip_ = nullptr;
+  uint64_t archiveSize_ = 0;
   uint64_t generation_ = 0;
 };
 
@@ -76,6 +91,21 @@ bool statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
   if (!zip || !name) return false;
   std::lock_guard lock(lookupMutex());
   return zip_stat(zip, name, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+}
+
+zip_file_t* openEntry(zip_t* zip, const char* name) {
+  std::lock_guard lock(lookupMutex());
+  return zip_fopen(zip, name, 0);
+}
+
+// Reads the entry to its end (its first dest.size() bytes into dest), so
+// that a damaged entry is never taken for a good one.
+bool readWhole(zip_t* zip, const char* name, uint64_t declaredSize, std::span<uint8_t> dest) {
+  zip_file_t* file = openEntry(zip, name);
+  if (!file) return false;
+  const bool intact = gh::zipentry::readToEnd(file, declaredSize, dest).empty();
+  zip_fclose(file);
+  return intact;
 }
 
 }  // namespace
@@ -107,34 +137,26 @@ __attribute__((visibility("default"))) int32_t existsAsset(const char* name) {
 }
 
 __attribute__((visibility("default"))) int32_t getAssetLength(const char* name) {
+  zip_t* zip = handle.get();
   zip_stat_t st;
-  if (!statEntry(handle.get(), name, st)) return -1;
-  if (st.size > static_cast<zip_uint64_t>(std::numeric_limits<int32_t>::max())) return -1;
+  if (!statEntry(zip, name, st)) return -1;
+  if (st.size > static_cast<zip_uint64_t>(std::numeric_limits<int32_t>::max())) return kCannotServe;
+  // Callers allocate what this returns, so a claim is checked before it is
+  // passed on: against the compressed data where the method has a ratio
+  // limit, otherwise by reading the entry through once.
+  if (!gh::zipentry::checkDeclaredSize(st, handle.archiveSize()).empty()) return kCannotServe;
+  if (!gh::zipentry::contentLimit(st, handle.archiveSize()) && !readWhole(zip, name, st.size, {})) return kCannotServe;
   return static_cast<int32_t>(st.size);
 }
 
 __attribute__((visibility("default"))) int32_t loadAsset(const char* name, void* destination, int32_t size) {
   zip_t* zip = handle.get();
-  if (!zip || !name || size < 0 || (!destination && size > 0)) return -1;
-  zip_file_t* file = nullptr;
-  {
-    std::lock_guard lock(lookupMutex());
-    file = zip_fopen(zip, name, 0);
-  }
-  if (!file) return -1;
-  auto* out = static_cast<uint8_t*>(destination);
-  int64_t written = 0;
-  while (written < size) {
-    const zip_int64_t n = zip_fread(file, out + written, static_cast<zip_uint64_t>(size - written));
-    if (n < 0) {
-      zip_fclose(file);
-      return -1;
-    }
-    if (n == 0) break;
-    written += n;
-  }
-  zip_fclose(file);
-  return static_cast<int32_t>(written);
+  if (size < 0 || (!destination && size > 0)) return -1;
+  zip_stat_t st;
+  if (!statEntry(zip, name, st) || !gh::zipentry::checkDeclaredSize(st, handle.archiveSize()).empty()) return -1;
+  const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), st.size);
+  if (!readWhole(zip, name, st.size, {static_cast<uint8_t*>(destination), static_cast<size_t>(count)})) return -1;
+  return static_cast<int32_t>(count);
 }
 
 }  // extern "C"

@@ -79,6 +79,50 @@ TEST_F(ReaderTest, ReportsDamagedEntryData) {
   EXPECT_EQ(loadAsset("assets/data", out.data(), 4096), -1);
 }
 
+// Entries of 5000 bytes whose package lies about them. A size the data
+// cannot hold is refused before anyone allocates it; a lie the sizes do not
+// give away shows when the entry is read to its end.
+TEST_F(ReaderTest, LyingEntriesAreRefusedOrFailTheirRead) {
+  using gh::test::ZipField;
+  const std::string content(5000, 'a');
+  struct Patch {
+    ZipField field;
+    uint32_t value;
+  };
+  struct Case {
+    const char* name;
+    int32_t method;
+    std::vector<Patch> patches;
+    int32_t length;  // what getAssetLength answers
+  } cases[] = {
+      {"2 GiB from a few deflated bytes", ZIP_CM_DEFLATE, {{ZipField::Size, 0x7ffffff0}}, -2},
+      {"4 GiB, over 32 bits", ZIP_CM_DEFLATE, {{ZipField::Size, 0xfffffff0}}, -2},
+      {"stored, more than its bytes", ZIP_CM_STORE, {{ZipField::Size, 5001}}, -2},
+      {"2 GiB from compressed bytes past the archive", ZIP_CM_DEFLATE,
+       {{ZipField::CompressedSize, 0x7fffffff}, {ZipField::Size, 0x7ffffff0}}, -2},
+      {"bzip2, more than it holds", ZIP_CM_BZIP2, {{ZipField::Size, 0x7ffffff0}}, -2},
+      {"a little more than it holds", ZIP_CM_DEFLATE, {{ZipField::Size, 6000}}, 6000},
+      {"less than it holds", ZIP_CM_DEFLATE, {{ZipField::Size, 4000}}, 4000},
+      {"bad checksum", ZIP_CM_DEFLATE, {{ZipField::Crc, 0x12345678}}, 5000},
+      {"bad checksum, stored", ZIP_CM_STORE, {{ZipField::Crc, 0x12345678}}, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string apk = dir / "lying.apk";
+    writeZip(apk, {{"assets/good", "fine"}, {"assets/e", content, false, c.method}});
+    for (const Patch& p : c.patches) gh::test::patchZipEntry(apk, "assets/e", p.field, p.value);
+    ASSERT_EQ(SetupAssetManager(apk.c_str()), 0);
+    EXPECT_EQ(existsAsset("assets/e"), 1);
+    EXPECT_EQ(getAssetLength("assets/e"), c.length);
+    std::vector<char> out(8000);
+    EXPECT_EQ(loadAsset("assets/e", out.data(), c.length > 0 ? c.length : 5000), -1);
+    // A prefix is only handed out once the whole entry proved sound.
+    EXPECT_EQ(loadAsset("assets/e", out.data(), 10), -1);
+    char good[4];
+    EXPECT_EQ(loadAsset("assets/good", good, 4), 4);
+  }
+}
+
 TEST_F(ReaderTest, SwitchesPackagesAndFindsNothingInANonZip) {
   writeZip(dir / "other.apk", {{"assets/other", "o"}});
   ASSERT_EQ(SetupAssetManager((dir / "other.apk").c_str()), 0);
