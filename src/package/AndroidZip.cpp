@@ -36,7 +36,17 @@ namespace {
 // than a region of stale heap bytes reported as the entry.
 void fill(const std::string& name, uint8_t* block, int32_t size) {
   const int32_t got = gh::PackageReader::loadAsset(name, block, size);
+  if (got == -1) throw std::runtime_error(msg::entryDamaged(name, size));
   if (got != size) throw std::runtime_error(msg::entryUnreadable(name, size, got));
+}
+
+// The entry's size, -1 when it is missing. Below -1 the library found the
+// entry but cannot serve it whole, which is an error of the package, not a
+// missing entry.
+int32_t entryLength(const std::string& name) {
+  const int32_t size = gh::PackageReader::getAssetLength(name);
+  if (size < -1) throw std::runtime_error(msg::entryCannotBeServed(name));
+  return size;
 }
 
 // A zero-length entry still gets a block of its own, so that a null address
@@ -127,7 +137,7 @@ void AndroidZip::init(bool supportValue) {
 
 std::shared_ptr<MemoryRegionStream> AndroidZip::loadZipFile(const std::string& assetPath, bool /*isNew*/) {
   const std::string name = getAssetPath(assetPath);
-  const int32_t size = gh::PackageReader::getAssetLength(name);
+  const int32_t size = entryLength(name);
   if (size == -1) return nullptr;
   CacheMemory& buffer = statics().buffer;
   uint8_t* block = buffer.getBuffer(size);
@@ -140,7 +150,7 @@ std::shared_ptr<MemoryRegionStream> AndroidZip::loadZipFile(const std::string& a
 
 std::shared_ptr<MemoryRegionStream> AndroidZip::loadZipFile(const std::string& assetPath) {
   const std::string name = getAssetPath(assetPath);
-  const int32_t size = gh::PackageReader::getAssetLength(name);
+  const int32_t size = entryLength(name);
   if (size < 0) return nullptr;
   uint8_t* block = allocate(size);
   if (!block) return nullptr;
@@ -158,7 +168,7 @@ bool AndroidZip::hasZipFile(const std::string& assetPath) {
 }
 
 int32_t AndroidZip::getFileLength(const std::string& assetPath) {
-  return gh::PackageReader::getAssetLength(getAssetPath(assetPath));
+  return entryLength(getAssetPath(assetPath));
 }
 
 uint8_t* AndroidZip::getBuffer(int32_t length) { return statics().buffer.getBuffer(length); }
@@ -185,7 +195,7 @@ void AndroidZip::unzip(std::string assetFilePath, bool isSave, std::string saveF
 
 std::shared_ptr<MemoryRegionStream> AndroidZip::loadZipFileAync(const std::string& assetPath, int32_t& size) {
   const std::string name = getAssetPath(assetPath);
-  size = gh::PackageReader::getAssetLength(name);
+  size = entryLength(name);
   if (size == -1) return nullptr;
   CacheMemory& buffer = statics().ayncBuffer;
   uint8_t* block = buffer.getBuffer(size);

@@ -34,6 +34,16 @@ inline std::string entryUnreadable(std::string_view entry, int32_t size, int32_t
          std::to_string(size) + " bytes";
 }
 
+inline std::string entryDamaged(std::string_view entry, int32_t size) {
+  return "cannot read entry " + std::string(entry) + " of the package: its data is damaged (it does not decompress, " +
+         "fails its checksum or is not the " + std::to_string(size) + " bytes it claims)";
+}
+
+inline std::string entryCannotBeServed(std::string_view entry) {
+  return "cannot read entry " + std::string(entry) + " of the package: it claims more bytes than its compressed " +
+         "data can hold (a damaged package) or more than 2 GiB";
+}
+
 inline std::string allocationFailed(std::string_view entry, int32_t size) {
   return "cannot allocate " + std::to_string(size) + " bytes for entry " + std::string(entry);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,44 @@ TEST_F(AndroidZipTest, DamagedEntryIsAnErrorNotStaleBytes) {
   EXPECT_EQ(AndroidZip::getFileLength("data"), 4096);
   EXPECT_THROW(AndroidZip::loadZipFile("data", false), std::runtime_error);
   EXPECT_THROW(AndroidZip::loadZipFile("data"), std::runtime_error);
+}
+
+// What a package can lie about: every read of such an entry fails with a
+// text that says so, and a size it cannot hold is never allocated.
+TEST_F(AndroidZipTest, LyingEntriesFailTheirReadsWithAClearText) {
+  using gh::test::ZipField;
+  struct Case {
+    const char* name;
+    ZipField field;
+    uint32_t value;
+    bool lengthKnown;  // getFileLength answers; otherwise it fails too
+    const char* says;
+  } cases[] = {{"2 GiB claimed", ZipField::Size, 0x7ffffff0, false, "claims more bytes than its compressed data"},
+               {"bad checksum", ZipField::Crc, 0x12345678, true, "its data is damaged"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gh::test::writeZip(dir / "lying.apk", {{"assets/data", std::string(5000, 'q')}});
+    gh::test::patchZipEntry(dir / "lying.apk", "assets/data", c.field, c.value);
+    gh::android::Activity lying(dir / "lying.apk");
+    gh::android::Activity::setCurrent(&lying);
+    AndroidZip::init(false);
+    EXPECT_TRUE(AndroidZip::hasZipFile("data"));
+    std::vector<std::function<void()>> reads = {[] { AndroidZip::loadZipFile("data", false); },
+                                                [] { AndroidZip::loadZipFile("data"); }};
+    if (c.lengthKnown)
+      EXPECT_EQ(AndroidZip::getFileLength("data"), 5000);
+    else
+      reads.push_back([] { AndroidZip::getFileLength("data"); });
+    for (const auto& read : reads) {
+      try {
+        read();
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("assets/data"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -68,8 +68,13 @@ class AndroidZipThreadTest : public ::testing::Test {
   void SetUp() override {
     big.resize(3 << 20);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 % 241);
-    gh::test::writeZip(dir / "game.apk",
-                       {{"assets/cfg", "1.0.7"}, {"assets/empty", ""}, {"assets/big.bin", big}});
+    gh::test::writeZip(dir / "game.apk", {{"assets/cfg", "1.0.7"},
+                                          {"assets/empty", ""},
+                                          {"assets/big.bin", big},
+                                          {"assets/lying", std::string(5000, 'l')},
+                                          {"assets/bad-crc", std::string(5000, 'c')}});
+    gh::test::patchZipEntry(dir / "game.apk", "assets/lying", gh::test::ZipField::Size, 0x7ffffff0);
+    gh::test::patchZipEntry(dir / "game.apk", "assets/bad-crc", gh::test::ZipField::Crc, 0x12345678);
     activity = std::make_unique<gh::android::Activity>(dir / "game.apk");
     gh::android::Activity::setCurrent(activity.get());
     gh::PackageReader::setLibraryName(GH_GATED_READER);
@@ -186,7 +191,9 @@ TEST_F(AndroidZipThreadTest, FailuresEndInErrorAndTheThreadGoesOn) {
   } cases[] = {{"missing", false, "", "no entry assets/missing"},
                {"missing", true, dir / "out.txt", "no entry assets/missing"},
                // The directory part is a regular file: nothing can be created.
-               {"cfg", true, dir / "plain-file/cfg", "cannot create directory"}};
+               {"cfg", true, dir / "plain-file/cfg", "cannot create directory"},
+               {"lying", false, "", "assets/lying of the package: it claims more bytes"},
+               {"bad-crc", true, dir / "bad-crc", "assets/bad-crc of the package: its data is damaged"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     std::optional<Result> result;
@@ -198,6 +205,7 @@ TEST_F(AndroidZipThreadTest, FailuresEndInErrorAndTheThreadGoesOn) {
     EXPECT_TRUE(log.contains(gh::LogType::Warning, c.logged));
   }
   EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  EXPECT_FALSE(fs::exists(dir / "bad-crc"));
 
   // A reader library that cannot be found is an error of the request too.
   gh::PackageReader::setLibraryName("libgh-no-such-reader.so");
