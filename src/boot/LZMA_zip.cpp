@@ -218,11 +218,14 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
   int32_t totalNum = 0;
   std::optional<ZipArchive> zip;
   try {
+    // An archive that could not be read is a failed unpack, not an empty
+    // archive unpacked with success; an empty body read without error still is.
+    if (request && !request->error().empty()) throw std::runtime_error(request->error());
     createSaveDir(saveDir);
-      totalNum = static_cast<int32_t>(open().entryCount());
-      gh::Log::log(std::string(kTotalNum) + std::to_string(totalNum));
+    totalNum = static_cast<int32_t>(open().entryCount());
+    gh::Log::log(std::string(kTotalNum) + std::to_string(totalNum));
     zip.emplace(open());
-    } catch (const std::exception& e) {
+  } catch (const std::exception& e) {
     state.fail(e);
   }
 

@@ -255,9 +255,10 @@ TEST_F(LzmaZipTest, EmptyArchivesCompleteWithNothingWritten) {
       EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
     }
   }
-  // unzip does not look at the request's error: a missing archive is empty.
+  // An archive the request could not read fails the unpack with its error.
   const Outcome missing = run(Op::Unzip, dir / "missing.zip", dir / "out");
-  EXPECT_TRUE(missing.result);
+  EXPECT_FALSE(missing.result);
+  EXPECT_NE(missing.error.find("missing.zip"), std::string::npos) << missing.error;
 }
 
 TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {

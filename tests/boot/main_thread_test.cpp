@@ -13,6 +13,7 @@
 
 #include "boot/ScriptFileLoader.h"
 #include "net/SocketManager.h"
+#include "package/ZipFixture.h"
 #include "package/AndroidZip.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
@@ -278,6 +279,32 @@ TEST_F(BootTest, UnpackThatFailedAfterTheArchivesCfgIsDoneAgain) {
   EXPECT_EQ(main->phase(), Main::Phase::Running);
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "解压资源包中,不耗流量..."), statuses.end());
   EXPECT_FALSE(fs::exists(data / Main::kUnpackMarker));
+}
+
+TEST_F(BootTest, PackageEntriesThatLieFailWithWhatIsWrong) {
+  {
+    SCOPED_TRACE("a script archive that claims 2 GiB");
+    makePackage("v7", {{"cfg", "v7"}, {"src/Lua/Main.lua", kMainScript}});
+    gh::test::patchZipEntry(root / "game.apk", "assets/lua.zip", gh::test::ZipField::Size, 0x7ffffff0);
+    boot(true);
+    runUntilSettled();
+    EXPECT_EQ(main->phase(), Main::Phase::Failed);
+    EXPECT_EQ(text->text().rfind("请检查存储空间，解压资源错误：Cannot read entry assets/lua.zip", 0), 0u) << text->text();
+    EXPECT_NE(text->text().find("it claims 2147483632 bytes"), std::string::npos) << text->text();
+    EXPECT_FALSE(fs::exists(data / "src/Lua/Main.lua"));
+    restart();
+  }
+  {
+    SCOPED_TRACE("a packaged main script with a bad checksum");
+    gh::LogCapture log;
+    makePackage("v7", {}, {{"src/Lua/Main.lua", kMainScript}});
+    gh::test::patchZipEntry(root / "game.apk", "assets/src/Lua/Main.lua", gh::test::ZipField::Crc, 0x12345678);
+    boot(false);
+    engine->step(0.02);
+    EXPECT_EQ(main->phase(), Main::Phase::Failed);
+    EXPECT_TRUE(log.contains("assets/src/Lua/Main.lua of the package: its data is damaged"));
+    EXPECT_THROW(gh::lua::LuaHost::main()->doString("assert(ranMain)"), std::exception);
+  }
 }
 
 TEST_F(BootTest, ReadInPlaceCopiesTheVersionAndServesScriptsFromBothPlaces) {
