@@ -19,10 +19,12 @@ class LZMA {
 
   // -- Zip extraction ---------------------------------------------------------
   // Arguments are taken by value: they live in the task across its waits.
+  // The entry that writes saveDir/writeLast, when one does, is written after
+  // every other entry and only when they all succeeded.
   static gh::engine::Task unzip(std::string zipFilePath, std::string saveDir, std::string password,
-                                Completion callback, Progress progressCallback);
+                                Completion callback, Progress progressCallback, std::string writeLast = "");
   static gh::engine::Task unzipFile(std::string zipFilePath, std::string saveDir, std::string password,
-                                    Completion callback, Progress progressCallback);
+                                    Completion callback, Progress progressCallback, std::string writeLast = "");
   static bool SaveZip(const std::string& saveDir, const gh::ByteArray& ZipByte, const std::string& password);
 
   // -- LZMA files -------------------------------------------------------------

@@ -199,8 +199,21 @@ struct UnpackState {
   }
 };
 
+// The file an entry writes is the one named `last` under saveDir.
+bool isEntryNamed(const std::string& path, const std::string& saveDir, const std::string& last) {
+  return !last.empty() && fs::path(path).lexically_normal() == (fs::path(saveDir) / last).lexically_normal();
+}
+
+// An entry held back until every other one is written.
+struct DeferredEntry {
+  int64_t index;
+  std::string name;
+  std::string path;
+  bool flag;
+};
+
 gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::string saveDir, std::string password,
-                           LZMA::Completion callback, LZMA::Progress progressCallback) {
+                           LZMA::Completion callback, LZMA::Progress progressCallback, std::string writeLast) {
   // The request keeps the archive bytes for as long as the task reads them.
   std::shared_ptr<gh::engine::UrlRequest> request;
   if (rules.fromUrl) {
@@ -231,6 +244,7 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
 
   int32_t count = 0;
   int32_t current = 0;
+  std::optional<DeferredEntry> deferred;
   const int64_t entries = zip ? zip->entryCount() : 0;
   for (int64_t index = 0; index < entries && state.result; ++index) {
     std::string name;
@@ -250,9 +264,23 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
         if (rules.createDirectories) createDirectories(path);
         continue;
       }
+      if (isEntryNamed(path, saveDir, writeLast)) {
+        deferred = DeferredEntry{index, name, path, flag};
+        continue;
+      }
       zip->extract(index, name, path, data);
       ++current;
       if ((flag || rules.reportEveryFile) && progressCallback) progressCallback(name, current, totalNum);
+    } catch (const std::exception& e) {
+      state.fail(e);
+    }
+  }
+  if (deferred && state.result) {
+    try {
+      zip->extract(deferred->index, deferred->name, deferred->path, data);
+      ++current;
+      if ((deferred->flag || rules.reportEveryFile) && progressCallback)
+        progressCallback(deferred->name, current, totalNum);
     } catch (const std::exception& e) {
       state.fail(e);
     }
@@ -267,15 +295,15 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
 }  // namespace
 
 gh::engine::Task LZMA::unzip(std::string zipFilePath, std::string saveDir, std::string password,
-                             Completion callback, Progress progressCallback) {
+                             Completion callback, Progress progressCallback, std::string writeLast) {
   return runUnpack(kUnzipRules, std::move(zipFilePath), std::move(saveDir), std::move(password), std::move(callback),
-                   std::move(progressCallback));
+                   std::move(progressCallback), std::move(writeLast));
 }
 
 gh::engine::Task LZMA::unzipFile(std::string zipFilePath, std::string saveDir, std::string password,
-                                 Completion callback, Progress progressCallback) {
+                                 Completion callback, Progress progressCallback, std::string writeLast) {
   return runUnpack(kUnzipFileRules, std::move(zipFilePath), std::move(saveDir), std::move(password),
-                   std::move(callback), std::move(progressCallback));
+                   std::move(callback), std::move(progressCallback), std::move(writeLast));
 }
 
 bool LZMA::SaveZip(const std::string& saveDir, const gh::ByteArray& ZipByte, const std::string& password) {

@@ -1,6 +1,11 @@
 #include "boot/Main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -60,6 +65,30 @@ std::string mainScriptFailure(const ScriptFileLoader& loader, const std::string&
                                          ", then from assets/ in the package";
   return "script '" + std::string(gh::ScriptHost::kMainScript) + "' not found; the loader looked for " + looked + " (" +
          where + ")";
+}
+
+// Writes the unpack marker and makes it durable: the file and its directory
+// entry are synced, so a crash right after cannot lose it. "" or why not.
+std::string markUnpack(const fs::path& marker, const std::string& content) {
+  const std::string failed = "cannot mark the unpack at " + marker.string() + ": ";
+  std::error_code ec;
+  fs::create_directories(marker.parent_path(), ec);
+  if (ec) return failed + ec.message();
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed + std::strerror(errno);
+  const ssize_t n = ::write(fd, content.data(), content.size());
+  if (n != static_cast<ssize_t>(content.size()) || ::fsync(fd) != 0) {
+    const std::string why = n >= 0 && n < static_cast<ssize_t>(content.size()) ? "short write" : std::strerror(errno);
+    ::close(fd);
+    return failed + why;
+  }
+  if (::close(fd) != 0) return failed + std::strerror(errno);
+  const int dir = ::open(marker.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return failed + std::strerror(errno);
+  const int synced = ::fsync(dir);
+  const int error = errno;
+  ::close(dir);
+  return synced == 0 ? "" : failed + std::strerror(error);
 }
 
 }  // namespace
@@ -159,6 +188,13 @@ void Main::onVersionNum(const std::string& versionNum) {
   }
   phase_ = Phase::Unpacking;
   setStatus(text::kUnpacking);
+  // Without the marker a failed or killed unpack could leave a tree that
+  // later starts take for current, so nothing is touched until it holds.
+  if (const std::string why = markUnpack(marker, versionNum); !why.empty()) {
+    Log::error(why);
+    onUnzipComplete(false, why);
+    return;
+  }
   const fs::path server = fs::path(DATA_PATH) / "src/Lua/server";
   try {
     if (fs::is_directory(server)) FileUtils::DeleteDirectory(server.string());
@@ -166,18 +202,14 @@ void Main::onVersionNum(const std::string& versionNum) {
     Log::log(e.what());
   }
   last_ = 0;
-  try {
-    fs::create_directories(DATA_PATH);
-    std::ofstream(marker) << versionNum;
-  } catch (const std::exception& e) {
-    Log::error(std::string("Main: cannot mark the unpack in ") + DATA_PATH + ": " + e.what());
-  }
   LZMA::Completion completion = [this](bool result, std::string error) { onUnzipComplete(result, error); };
   LZMA::Progress progress = [this](std::string name, int32_t current, int32_t total) {
     onUnzipProgress(name, current, total);
   };
   // The task belongs to this component, so `this` outlives every callback.
-  StartCoroutine(LZMA::unzip(APK_PATH + "lua.zip", DATA_PATH, "", completion, progress));
+  // The archive's own cfg is written last: until every other entry is in
+  // place the device's version cannot match the package.
+  StartCoroutine(LZMA::unzip(APK_PATH + "lua.zip", DATA_PATH, "", completion, progress, App::VERSION_NUM_FILE));
 }
 
 void Main::onUnzipProgress(const std::string&, int32_t current, int32_t total) {

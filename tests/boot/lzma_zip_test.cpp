@@ -68,6 +68,7 @@ class LzmaZipTest : public ::testing::Test {
   }
   void TearDown() override { gh::Log::resetSink(); }
 
+  std::string writeLast;  // handed to the tasks
   std::string zipAt(const std::string& file, const std::vector<ZipEntry>& entries, const std::string& password = "") {
     writeZip(dir / file, entries, password);
     return dir / file;
@@ -82,8 +83,8 @@ class LzmaZipTest : public ::testing::Test {
     LZMA::Progress progress = [this](std::string name, int32_t current, int32_t total) {
       reports.push_back({std::move(name), current, total, engine.frameCount()});
     };
-    return op == Op::Unzip ? LZMA::unzip("file://" + zip, saveDir, password, done, progress)
-                           : LZMA::unzipFile(zip, saveDir, password, done, progress);
+    return op == Op::Unzip ? LZMA::unzip("file://" + zip, saveDir, password, done, progress, writeLast)
+                           : LZMA::unzipFile(zip, saveDir, password, done, progress, writeLast);
   }
 
   // Runs the operation to its end; the tasks for at most ten seconds of
@@ -235,6 +236,28 @@ TEST_F(LzmaZipTest, PasswordsAreHandedOnOnlyWhenGiven) {
       EXPECT_EQ(o.result, c.ok);
       if (op != Op::SaveZip) EXPECT_EQ(o.error.empty(), c.ok) << o.error;
     }
+  }
+}
+
+TEST_F(LzmaZipTest, TheEntryToWriteLastWaitsForAllOthers) {
+  writeLast = "cfg";
+  for (Op op : {Op::Unzip, Op::UnzipFile}) {
+    SCOPED_TRACE(opName(op));
+    fs::remove_all(dir.path() / "out");
+    // Stored first, but written only once the rest succeeded.
+    const Outcome failed =
+        run(op, zipAt("bad.zip", {{"cfg", "v2"}, {"a.lua", "return 1"}, {"../escape", "x"}}), dir / "out");
+    EXPECT_FALSE(failed.result);
+    EXPECT_TRUE(fs::exists(dir.path() / "out/a.lua"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/cfg"));
+
+    const Outcome done = run(op, zipAt("good.zip", {{"./cfg", "v2"}, {"a.lua", "return 2"}}), dir / "out");
+    EXPECT_TRUE(done.result) << done.error;
+    EXPECT_EQ(readFileText(dir.path() / "out/cfg"), "v2");
+    // Its progress report comes last, counting it as the second file.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().name, "./cfg");
+    EXPECT_EQ(reports.back().current, 2);
   }
 }
 

@@ -263,13 +263,14 @@ TEST_F(BootTest, FailedUnpackShowsTheErrorAndStops) {
   EXPECT_EQ(main->gameObject().GetComponent<LuaClient>(), nullptr);
 }
 
-TEST_F(BootTest, UnpackThatFailedAfterTheArchivesCfgIsDoneAgain) {
-  // "cfg" comes before the bad entry in stored order, so it is written first.
+TEST_F(BootTest, UnpackThatFailedLeavesNoMatchingCfgAndIsDoneAgain) {
+  // "cfg" comes before the bad entry in stored order, yet it is written only
+  // after every other entry, so the failed unpack leaves none.
   makePackage("v3", {{"cfg", "v3"}, {"zz/../../escape.lua", "return 1"}, {"src/Lua/Main.lua", kMainScript}});
   boot(true);
   runUntilSettled();
   ASSERT_EQ(main->phase(), Main::Phase::Failed);
-  ASSERT_EQ(readFile(data / "cfg"), "v3");
+  EXPECT_FALSE(fs::exists(data / "cfg"));
   EXPECT_TRUE(fs::exists(data / Main::kUnpackMarker));
 
   restart();
@@ -305,6 +306,22 @@ TEST_F(BootTest, PackageEntriesThatLieFailWithWhatIsWrong) {
     EXPECT_TRUE(log.contains("assets/src/Lua/Main.lua of the package: its data is damaged"));
     EXPECT_THROW(gh::lua::LuaHost::main()->doString("assert(ranMain)"), std::exception);
   }
+}
+
+TEST_F(BootTest, UnpackMarkerThatCannotBeWrittenFailsBeforeAnythingIsTouched) {
+  makePackage("v7", {{"cfg", "v7"}, {"src/Lua/Main.lua", kMainScript}});
+  writeFile(data / "src/Lua/server/old.lua", "-- stays");
+  fs::create_directories(data / Main::kUnpackMarker);  // nothing can write a file there
+  gh::LogCapture log;
+  boot(true);
+  runUntilSettled();
+  EXPECT_EQ(main->phase(), Main::Phase::Failed);
+  const std::string shown = "请检查存储空间，解压资源错误：cannot mark the unpack at " + (data / Main::kUnpackMarker).string();
+  EXPECT_EQ(text->text().rfind(shown, 0), 0u) << text->text();
+  EXPECT_TRUE(log.contains(gh::LogType::Error, "cannot mark the unpack at"));
+  EXPECT_TRUE(fs::exists(data / "src/Lua/server/old.lua"));
+  EXPECT_FALSE(fs::exists(data / "src/Lua/Main.lua"));
+  EXPECT_FALSE(fs::exists(data / "cfg"));
 }
 
 TEST_F(BootTest, ReadInPlaceCopiesTheVersionAndServesScriptsFromBothPlaces) {
