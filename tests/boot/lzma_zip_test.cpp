@@ -195,7 +195,9 @@ TEST_F(LzmaZipTest, DirectoriesBackslashesAndReplacedFiles) {
     EXPECT_EQ(fs::is_directory(out / "only"), op != Op::Unzip);
     // unzip reports only files right after a wait; its first wait came
     // before the directory entry a/.
-    if (op != Op::SaveZip) EXPECT_EQ(reports.size(), op == Op::Unzip ? 0u : 4u);
+    if (op != Op::SaveZip) {
+      EXPECT_EQ(reports.size(), op == Op::Unzip ? 0u : 4u);
+    }
   }
 }
 
@@ -209,7 +211,9 @@ TEST_F(LzmaZipTest, EntriesClimbingOutOfSaveDirAreRefused) {
       const std::string zip = zipAt("hostile.zip", {{"first.lua", "1"}, {name, "evil"}, {"later.lua", "2"}});
       const Outcome o = run(op, zip, dir / "out");
       EXPECT_FALSE(o.result);
-      if (op != Op::SaveZip) EXPECT_NE(o.error.find("refusing zip entry"), std::string::npos) << o.error;
+      if (op != Op::SaveZip) {
+        EXPECT_NE(o.error.find("refusing zip entry"), std::string::npos) << o.error;
+      }
       EXPECT_TRUE(log.contains(gh::LogType::Error, "refusing zip entry"));
       EXPECT_TRUE(fs::exists(dir.path() / "out/first.lua"));
       EXPECT_FALSE(fs::exists(dir.path() / "out/later.lua"));
@@ -234,7 +238,9 @@ TEST_F(LzmaZipTest, PasswordsAreHandedOnOnlyWhenGiven) {
       fs::remove_all(dir.path() / "out");
       const Outcome o = run(op, c.zip, dir / "out", c.password);
       EXPECT_EQ(o.result, c.ok);
-      if (op != Op::SaveZip) EXPECT_EQ(o.error.empty(), c.ok) << o.error;
+      if (op != Op::SaveZip) {
+        EXPECT_EQ(o.error.empty(), c.ok) << o.error;
+      }
     }
   }
 }
@@ -274,7 +280,9 @@ TEST_F(LzmaZipTest, EmptyArchivesCompleteWithNothingWritten) {
       const Outcome o = run(op, dir / file, dir / "out");
       EXPECT_TRUE(o.result);
       EXPECT_EQ(o.error, "");
-      if (op != Op::SaveZip) EXPECT_TRUE(log.contains("zip totalNum:0"));
+      if (op != Op::SaveZip) {
+        EXPECT_TRUE(log.contains("zip totalNum:0"));
+      }
       EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
     }
   }
@@ -313,10 +321,14 @@ TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {
       gh::LogCapture log;
       const Outcome o = run(op, dir / "bad.zip", dir / "out");
       EXPECT_FALSE(o.result);
-      if (op != Op::SaveZip) EXPECT_FALSE(o.error.empty());
+      if (op != Op::SaveZip) {
+        EXPECT_FALSE(o.error.empty());
+      }
       EXPECT_TRUE(log.contains(gh::LogType::Error, "zip"));
       EXPECT_EQ(fs::exists(dir.path() / "out/one.lua"), c.firstWritten);
-      if (c.firstWritten) EXPECT_EQ(readFileText(dir.path() / "out/one.lua"), content);
+      if (c.firstWritten) {
+        EXPECT_EQ(readFileText(dir.path() / "out/one.lua"), content);
+      }
     }
   }
 }
@@ -328,7 +340,9 @@ TEST_F(LzmaZipTest, UnwritableDestinationsAndMissingBytesFail) {
     SCOPED_TRACE(opName(op));
     EXPECT_FALSE(run(op, zip, dir / "file/out").result);
     EXPECT_FALSE(run(op, zip, "").result);
-    if (op != Op::SaveZip) EXPECT_NE(outcome->error.find("no destination directory"), std::string::npos);
+    if (op != Op::SaveZip) {
+      EXPECT_NE(outcome->error.find("no destination directory"), std::string::npos);
+    }
   }
   EXPECT_FALSE(LZMA::SaveZip(dir / "out", nullptr, ""));
 }

@@ -112,7 +112,9 @@ TEST_F(PanelsTest, EachInformationTabShowsItsPanel) {
     scene.driver.frame();
     EXPECT_NE(scene.driver.find(DrawKind::Label, c.title), nullptr) << c.tab;
     const std::string got = value(c.row, colors::white);
-    if (c.expected) EXPECT_EQ(got, c.expected) << c.tab << " " << c.row;
+    if (c.expected) {
+      EXPECT_EQ(got, c.expected) << c.tab << " " << c.row;
+    }
   }
 }
 

@@ -67,7 +67,9 @@ TEST(EntryNames, ThirtyTwoBitVariantOnlyForFourBytePointers) {
     });
     EXPECT_EQ(name, c.expected);
     ASSERT_EQ(static_cast<int>(asked.size()), c.queries);
-    if (c.queries) EXPECT_EQ(asked[0], "assets/_32/cfg");
+    if (c.queries) {
+      EXPECT_EQ(asked[0], "assets/_32/cfg");
+    }
   }
 }
 

@@ -190,7 +190,9 @@ TEST_F(GuiTest, ScrollViewLaysOutOnlyTheRowsInSight) {
   EXPECT_EQ(view[0]->rect.height, 165);
   EXPECT_EQ(driver.find(DrawKind::Label, "after")->rect.y, view[0]->rect.y + 165 + Metrics::kSpacing);
   for (const DrawItem* label : driver.all(DrawKind::Label))
-    if (label->text != "after") EXPECT_LT(label->rect.y, view[0]->rect.y + view[0]->rect.height) << label->text;
+    if (label->text != "after") {
+      EXPECT_LT(label->rect.y, view[0]->rect.y + view[0]->rect.height) << label->text;
+    }
 
   // Dragging the content up by 10 rows scrolls 10 rows down.
   const float pitch = kRow + Metrics::kSpacing;
