@@ -3,21 +3,22 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps clean
+.PHONY: run test clean
 
-deps:
-	bash scripts/deps.sh
-
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+# The player alone: the build and runtime packages, then gamehost, libreader.so
+# and the demo package. A first configure leaves the tests and benchmarks out;
+# `make test` turns them on in the same build directory.
+run:
+	bash scripts/deps.sh run
+	[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF -DGH_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target player
 	$(BUILD)/src/app/gamehost run
 
-test: build
+# Everything: all packages, every target, then the whole suite.
+test:
+	bash scripts/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DGH_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

@@ -1,16 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing gamehost need.
+# Installs the Debian packages gamehost needs, in two groups:
+#
+#   scripts/deps.sh run    what building and running the player needs (make run)
+#   scripts/deps.sh test   that, plus what the tests, benchmarks and CI need
+#                          (make test; also the default)
+#   scripts/deps.sh --list GROUP   prints the group's packages, installs nothing
+#
 # Quiet when everything is already there; one apt-get update, then one install.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
+# Building and running: the compiler and build tools, the libraries the host
+# links (the demo package is packed by gamehost itself), and zip to make a
+# package as the README shows.
+run_packages=(
+  build-essential cmake ninja-build pkg-config zip
   libluajit2-5.1-dev libzip-dev zlib1g-dev liblzma-dev liblz4-dev
   libcurl4-openssl-dev libssl-dev libstb-dev nlohmann-json3-dev libcli11-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libastcenc-dev
-  clang libclang-rt-14-dev
-  nginx lzma-alone unzip zip openssl python3 procps
+  libastcenc-dev
 )
+# The suite, the benchmarks and CI: GoogleTest, Google Benchmark, clang for
+# the fuzz targets, the peers the tests start (nginx, openssl) and the
+# reference tools they compare with.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  nginx lzma-alone unzip openssl python3 procps git
+)
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+group=${1:-test}
+case "$group" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "deps.sh: unknown group '$group' (run or test)" >&2
+    exit 2
+    ;;
+esac
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
