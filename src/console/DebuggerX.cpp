@@ -125,6 +125,14 @@ void DebuggerX::LogHandler(const std::string& condition, const std::string& stac
   if (_errorLogCount > 0) _fpsColor = console_colors::red;
 }
 
+void DebuggerX::clearLog() {
+  _logInformations.clear();
+  shownLines_.clear();
+  _currentLogIndex = -1;
+  _infoLogCount = _warningLogCount = _errorLogCount = _fatalLogCount = 0;
+  _fpsColor = console_colors::white;
+}
+
 bool DebuggerX::shown(const LogData& line) const {
   if (line.type == "Info") return _showInfoLog;
   if (line.type == "Warning") return _showWarningLog;
@@ -216,13 +224,7 @@ void DebuggerX::ExpansionGUIWindow(int) {
 void DebuggerX::drawConsoleTab(gui::Gui& g) {
   // "Clear" keeps the colour the tab row left (grey: "Close" is not selected).
   g.beginHorizontal();
-  if (g.button("Clear")) {
-    _logInformations.clear();
-    shownLines_.clear();
-    _currentLogIndex = -1;
-    _infoLogCount = _warningLogCount = _errorLogCount = _fatalLogCount = 0;
-    _fpsColor = console_colors::white;
-  }
+  if (g.button("Clear")) clearLog();
   const bool before[] = {_showInfoLog, _showWarningLog, _showErrorLog, _showFatalLog};
   const auto filter = [&g](bool& show, const char* label, int32_t count) {
     g.contentColor = show ? console_colors::white : console_colors::grey;

@@ -59,6 +59,8 @@ class DebuggerX : public gh::engine::Component {
   void OnDestroy() override;
 
   void LogHandler(const std::string& condition, const std::string& stackTrace, gh::LogType type);
+  // What "Clear" does: no lines, no selection, counters at 0, a white button.
+  void clearLog();
   void ExpansionGUIWindow(int windowId);
   void ShrinkGUIWindow(int windowId);
 
