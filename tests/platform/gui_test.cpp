@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/engine/GuiRichText.h"
 #include "support/GuiDriver.h"
 
@@ -228,9 +230,6 @@ TEST_F(GuiTest, MisusedCallsSayWhatWentWrong) {
       {"unknown style", [](Gui& g) { g.beginVertical("fancy"); }, "unknown GUI style 'fancy'"},
       {"end without begin", [](Gui& g) { g.endHorizontal(); }, "endHorizontal without its begin"},
       {"mismatched end", [](Gui& g) { g.beginHorizontal(); g.endVertical(); }, "endVertical without its begin"},
-      {"group left open in a window",
-       [](Gui& g) { g.window(3, {0, 0, 50, 50}, [&g](int) { g.beginVertical(); }, "w"); },
-       "GUI window 3 ended with 1 group(s) still open"},
       {"window in a window",
        [](Gui& g) { g.window(1, {0, 0, 50, 50}, [&g](int) { g.window(2, {}, [](int) {}, "x"); }, "w"); },
        "GUI window 2 opened inside window 1"},
@@ -252,6 +251,23 @@ TEST_F(GuiTest, MisusedCallsSayWhatWentWrong) {
   }
   Gui outside;
   EXPECT_THROW(outside.label("x"), std::logic_error);
+}
+
+TEST(Gui, GroupsLeftOpenAreReportedAndTheFrameStillDraws) {
+  gh::LogCapture log;
+  Gui gui;
+  gui.beginFrame({});
+  gui.window(3, {0, 0, 200, 100}, [&gui](int) { gui.beginVertical("box"); gui.label("in the window"); }, "w");
+  gui.beginHorizontal();
+  gui.label("outside");
+  EXPECT_NO_THROW(gui.endFrame());
+  EXPECT_TRUE(log.contains(gh::LogType::Error, "GUI window 3 ended with 1 group(s) still open"));
+  EXPECT_TRUE(log.contains(gh::LogType::Error, "GUI pass ended with 1 group(s) still open"));
+  for (const char* text : {"in the window", "outside"}) {
+    const bool drawn = std::any_of(gui.drawList().begin(), gui.drawList().end(),
+                                   [&](const DrawItem& item) { return item.text == text; });
+    EXPECT_TRUE(drawn) << text;
+  }
 }
 
 TEST(GuiRichText, KnownPairedTagsStyleTheTextAndAnythingElseIsText) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/Log.h"
 #include "platform/Utf8.h"
 #include "platform/engine/GuiRichText.h"
 
@@ -205,8 +206,10 @@ void Gui::endFrame() {
   scrollContent_ = std::move(f.root.scrollContent);
   for (Area& w : f.windows) scrollContent_.merge(w.scrollContent);
   frame_.reset();
+  // The pass ends inside the engine's frame: the mistake is reported, and
+  // what was drawn stands, as if the groups had been closed.
   if (openGroups > 0)
-    throw std::logic_error("GUI pass ended with " + std::to_string(openGroups) + " group(s) still open");
+    Log::error("GUI pass ended with " + std::to_string(openGroups) + " group(s) still open");
 }
 
 // -- Building the tree --------------------------------------------------------
@@ -334,8 +337,9 @@ Rect Gui::window(int id, Rect rect, const std::function<void(int)>& contents, st
                            std::to_string(frame_->current->window));
   if (auto move = frame_->windowMoves.find(id); move != frame_->windowMoves.end()) {
     // A dragged window keeps enough of its strip on screen to be dragged back.
-    rect.x = std::clamp(rect.x + move->second.first, Metrics::kMinVisibleStrip - rect.width,
-                        std::max(0.0f, screenWidth_ - Metrics::kMinVisibleStrip));
+    const float minX = Metrics::kMinVisibleStrip - rect.width;
+    const float maxX = std::max(minX, screenWidth_ - Metrics::kMinVisibleStrip);
+    rect.x = std::clamp(rect.x + move->second.first, minX, maxX);
     rect.y = std::clamp(rect.y + move->second.second, 0.0f, std::max(0.0f, screenHeight_ - Metrics::kStripHeight));
   }
   const Rect inner{rect.x + Metrics::kWindowPaddingX, rect.y + Metrics::kWindowPaddingTop,
@@ -351,8 +355,8 @@ Rect Gui::window(int id, Rect rect, const std::function<void(int)>& contents, st
   } restore{*frame_};
   contents(id);
   if (area.open.size() > 1)
-    throw std::logic_error("GUI window " + std::to_string(id) + " ended with " +
-                           std::to_string(area.open.size() - 1) + " group(s) still open");
+    Log::error("GUI window " + std::to_string(id) + " ended with " + std::to_string(area.open.size() - 1) +
+               " group(s) still open");
   layoutArea(area);
   frame_->windows.push_back(std::move(area));
   return rect;
