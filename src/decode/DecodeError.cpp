@@ -78,10 +78,10 @@ std::string shortVersion(size_t count) {
   return "T2D: the file's version has " + std::to_string(count) + " number(s), at least 2 are needed";
 }
 
-std::string treeWalkTooLong(size_t nodes, int64_t steps, int64_t bytesRead, int64_t start) {
-  return "Describe: the type tree of " + std::to_string(nodes) + " node(s) took " + std::to_string(steps) +
-         " steps for " + std::to_string(bytesRead) + " byte(s) read from position " + std::to_string(start) +
-         "; it does not fit the data";
+std::string treeWalkTooLong(size_t nodes, int64_t emptyVisits, int64_t bytesRead, int64_t start) {
+  return "Describe: the type tree of " + std::to_string(nodes) + " node(s) visited " + std::to_string(emptyVisits) +
+         " compound node(s) for " + std::to_string(bytesRead) + " byte(s) read from position " +
+         std::to_string(start) + "; it does not fit the data";
 }
 
 }  // namespace US::messages

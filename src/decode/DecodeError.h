@@ -36,7 +36,7 @@ std::string duplicateClassId(int32_t classId);
 std::string duplicatePathId(int64_t pathId);
 std::string badTypeIndex(int32_t index, size_t count);
 std::string shortVersion(size_t count);
-std::string treeWalkTooLong(size_t nodes, int64_t steps, int64_t bytesRead, int64_t start);
+std::string treeWalkTooLong(size_t nodes, int64_t emptyVisits, int64_t bytesRead, int64_t start);
 
 }  // namespace messages
 }  // namespace US

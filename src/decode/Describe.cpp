@@ -102,16 +102,10 @@ class TreeIndex {
   std::vector<size_t> nextNotDeeper_;
 };
 
-// A walk may visit nodes without reading: compound nodes read nothing, and a
-// hostile tree can repeat thousands of them for every byte of an array
-// element. Honest trees visit a few nodes per byte; past this many per byte
-// read (plus two passes over the tree) the tree cannot fit the data.
-constexpr int64_t kStepsPerByte = 16;
-
 class Walker {
  public:
-  Walker(EndianBinaryReader& reader, std::span<ClassMember> members)
-      : reader_(reader), members_(members), tree_(members), start_(reader.Position()) {}
+  Walker(EndianBinaryReader& reader, std::span<ClassMember> members, TreeWalkBudget budget)
+      : reader_(reader), members_(members), tree_(members), start_(reader.Position()), budget_(budget) {}
 
   void run(ObjectDictionary& top) {
     stack_.push_back(Frame{members_, 0, &top, nullptr, &top, nullptr});
@@ -126,14 +120,17 @@ class Walker {
   }
 
  private:
-  void countStep() {
+  // Every node but a compound one reads at least a byte, so only compound
+  // visits can pile up without the data growing.
+  void countEmptyVisit() {
     const int64_t read = reader_.Position() - start_;
-    const int64_t allowed = 2 * static_cast<int64_t>(members_.size()) + 1024 + kStepsPerByte * read;
-    if (++steps_ > allowed) throw DecodeError(messages::treeWalkTooLong(members_.size(), steps_, read, start_));
+    const int64_t allowed = std::min(budget_.maxEmptyVisits, 2 * static_cast<int64_t>(members_.size()) + 1024 +
+                                                                 budget_.emptyVisitsPerByte * read);
+    if (++emptyVisits_ > allowed)
+      throw DecodeError(messages::treeWalkTooLong(members_.size(), emptyVisits_, read, start_));
   }
 
   void step(Frame& frame) {
-    countStep();
     ClassMember& m = frame.members[frame.i];
     const int32_t level = m.Level;
     const bool alignAfter = (m.Flag & kAlignFlag) != 0;
@@ -178,6 +175,7 @@ class Walker {
         return;
       }
       case Kind::Compound: {
+        countEmptyVisit();
         if (alignAfter) markAlignBefore(frame, tree_.afterSubtree(frame.base + frame.i));
         DictionaryRef child = ObjectDictionary::make();
         frame.current->set(m.Name, child);
@@ -240,7 +238,8 @@ class Walker {
   std::span<ClassMember> members_;
   TreeIndex tree_;
   int64_t start_;
-  int64_t steps_ = 0;
+  TreeWalkBudget budget_;
+  int64_t emptyVisits_ = 0;
   std::vector<Frame> stack_;
   uint64_t marks_ = 0;  // how many nodes this walk has marked alignBefore
 };
@@ -255,8 +254,9 @@ void Describe::collect(const APD& asset, ObjectDictionary& dic) {
   if (tree != file.ClassStructures.end()) ReadClassStruct(dic, tree->second.members, reader);
 }
 
-void Describe::ReadClassStruct(ObjectDictionary& parent, std::span<ClassMember> members, EndianBinaryReader& a_Stream) {
-  Walker(a_Stream, members).run(parent);
+void Describe::ReadClassStruct(ObjectDictionary& parent, std::span<ClassMember> members, EndianBinaryReader& a_Stream,
+                               TreeWalkBudget budget) {
+  Walker(a_Stream, members, budget).run(parent);
 }
 
 std::span<ClassMember> Describe::ReadArray(std::span<ClassMember> members, int32_t level, size_t index) {

@@ -253,29 +253,56 @@ TEST(DescribeTest, DeepNestingNeitherOverflowsReadingNorFreeing) {
   EXPECT_EQ(nested.end, static_cast<int64_t>(w.size()));
 }
 
-TEST(DescribeTest, ElementsThatRepeatNodesWithoutReadingAreStopped) {
-  // Each element walks 5000 compound nodes for one 4-byte int; 1000 elements
-  // would take five million steps for 4000 bytes.
-  std::vector<ClassMember> members = {m(0, "vector", "v"), m(1, "Array", "Array"), m(2, "int", "size")};
-  for (int i = 0; i < 5000; ++i) members.push_back(m(2, "S", "s"));
-  members.push_back(m(3, "int", "x"));
+// A vector whose elements are `compounds` compound fields (nested, as
+// compound siblings in a row are) ending in one byte, holding `count` elements.
+struct CompoundElements {
+  std::vector<ClassMember> members;
+  Bytes bytes;
+};
+CompoundElements compoundElements(int compounds, int count) {
+  CompoundElements e;
+  e.members = {m(0, "vector", "v"), m(1, "Array", "Array"), m(2, "int", "size")};
+  for (int i = 0; i < compounds; ++i) e.members.push_back(m(2, "S", "s"));
+  e.members.push_back(m(3, "UInt8", "x"));
   ByteWriter w(false);
-  w.i32(1000);
-  for (int i = 0; i < 1000; ++i) w.i32(i);
-  US::EndianBinaryReader reader(std::make_shared<gh::MemoryStream>(w.bytes), US::EndianType::LittleEndian);
-  ObjectDictionary top;
-  try {
-    US::Describe::ReadClassStruct(top, members, reader);
-    FAIL() << "no error";
-  } catch (const US::DecodeError& e) {
-    EXPECT_NE(std::string(e.what()).find("does not fit the data"), std::string::npos) << e.what();
-  }
+  w.i32(count);
+  for (int i = 0; i < count; ++i) w.u8(static_cast<uint8_t>(i));
+  e.bytes = w.bytes;
+  return e;
+}
 
-  // The same element with a few compounds reads all 1000 elements.
-  members.resize(3 + 3);
-  members.push_back(m(3, "int", "x"));
-  const Read r = readWith(members, w.bytes);
-  EXPECT_EQ(r.end, static_cast<int64_t>(w.size()));
+TEST(DescribeTest, LegalObjectsPassTheWalkBudgetAndHostileTreesStayBounded) {
+  struct Case {
+    const char* name;
+    int compounds;
+    int count;
+    US::TreeWalkBudget budget;
+    bool fits;
+  } cases[] = {
+      {"200 elements of 20 empty compounds and a byte", 20, 200, {}, true},
+      {"1000 elements of 200 compounds and a byte", 200, 1000, {}, true},
+      {"1000 elements of 300 compounds and a byte", 300, 1000, {}, false},
+      {"1000 elements of 5000 compounds and a byte", 5000, 1000, {}, false},
+      {"within the per-byte rate, over the ceiling", 20, 1000, {.emptyVisitsPerByte = 1 << 20, .maxEmptyVisits = 10000},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompoundElements e = compoundElements(c.compounds, c.count);
+    US::EndianBinaryReader reader(std::make_shared<gh::MemoryStream>(e.bytes), US::EndianType::LittleEndian);
+    ObjectDictionary top;
+    if (c.fits) {
+      US::Describe::ReadClassStruct(top, e.members, reader, c.budget);
+      EXPECT_EQ(reader.Position(), static_cast<int64_t>(e.bytes.size()));
+      continue;
+    }
+    try {
+      US::Describe::ReadClassStruct(top, e.members, reader, c.budget);
+      ADD_FAILURE() << "no error";
+    } catch (const US::DecodeError& e) {
+      EXPECT_NE(std::string(e.what()).find("does not fit the data"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(DescribeTest, ArrayElementsAndAlignMarksFollowTheLevels) {
