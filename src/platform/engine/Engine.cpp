@@ -86,6 +86,18 @@ void GameObject::setActiveInternal(bool wasActive) {
     if (child->active_) child->setActiveInternal(wasActive);
 }
 
+void GameObject::setParent(GameObject* parent) {
+  if (parent == parent_) return;
+  const bool wasActive = activeInHierarchy();
+  auto& from = parent_ ? parent_->children_ : engine_->roots_;
+  auto it = std::find_if(from.begin(), from.end(), [this](const auto& o) { return o.get() == this; });
+  std::unique_ptr<GameObject> self = std::move(*it);
+  from.erase(it);
+  parent_ = parent;
+  (parent ? parent->children_ : engine_->roots_).push_back(std::move(self));
+  setActiveInternal(wasActive);
+}
+
 GameObject& GameObject::addChild(std::string name) {
   children_.push_back(std::make_unique<GameObject>(*engine_, std::move(name), this));
   return *children_.back();

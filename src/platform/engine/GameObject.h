@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Transform.h"
 #include "platform/engine/Vectors.h"
 
 namespace gh::engine {
@@ -30,6 +31,12 @@ class GameObject {
   void SetActive(bool active);
 
   Vector3 localPosition;
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  // Moves the object under `parent` (nullptr: a scene root), last among its
+  // children, and runs the enable or disable calls the move causes. The
+  // caller rules out cycles (Transform::SetParent).
+  void setParent(GameObject* parent);
 
   GameObject& addChild(std::string name);
   // A direct or deeper child by relative path ("Bg/Text"), or nullptr.
@@ -70,6 +77,7 @@ class GameObject {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
   std::shared_ptr<char> lifetime_ = std::make_shared<char>();
+  Transform transform_{*this};
 };
 
 }  // namespace gh::engine

@@ -323,6 +323,15 @@ void pushBox(lua_State* L, ObjectBox box) {
   lua_remove(L, -2);
 }
 
+void pushTransform(lua_State* L, engine::Transform* transform) {
+  if (!transform) {
+    lua_pushnil(L);
+    return;
+  }
+  pushBox(L, ObjectBox{&ClassTag<engine::Transform>::id, transform, {}, transform->gameObject().lifetime(),
+                       &gameObjectAlive});
+}
+
 void pushGameObject(lua_State* L, engine::GameObject* object) {
   if (!object) {
     lua_pushnil(L);
@@ -352,6 +361,11 @@ const TypeInfo* typeOfObject(lua_State* L, int idx) { return toBox(L, idx) ? typ
 engine::GameObject* Value<engine::GameObject*>::check(lua_State* L, int idx) {
   if (lua_isnil(L, idx)) return nullptr;
   return &ObjectRef<engine::GameObject>::check(L, idx);
+}
+
+engine::Transform* Value<engine::Transform*>::check(lua_State* L, int idx) {
+  if (lua_isnil(L, idx)) return nullptr;
+  return &ObjectRef<engine::Transform>::check(L, idx);
 }
 
 ByteArray Value<ByteArray>::check(lua_State* L, int idx) {

@@ -145,6 +145,8 @@ void pushBorrowed(lua_State* L, T& object) {
 
 // A scene object: its box sees the object gone once the engine frees it.
 void pushGameObject(lua_State* L, engine::GameObject* object);
+// A scene object's transform: gone with its object.
+void pushTransform(lua_State* L, engine::Transform* transform);
 
 template <class T>
 T* toObject(lua_State* L, int idx) {
@@ -451,6 +453,14 @@ struct Value<engine::GameObject*> {
 };
 
 template <>
+struct Value<engine::Transform*> {
+  static bool is(lua_State* L, int idx) { return lua_isnil(L, idx) || toObject<engine::Transform>(L, idx); }
+  static engine::Transform* check(lua_State* L, int idx);
+  static void push(lua_State* L, engine::Transform* value) { pushTransform(L, value); }
+  static std::string expected() { return className<engine::Transform>(); }
+};
+
+template <>
 struct Value<ComponentValue> {
   static void push(lua_State* L, const ComponentValue& value) {
     if (!value.component || !value.type) {
@@ -663,6 +673,7 @@ class ClassBuilder {
       TypeOf<T>::info.component = &ComponentOps<T>::ops;
       // What every component has; a class may bind its own over these.
       property("gameObject", [](T& self) { return &self.gameObject(); });
+      property("transform", [](T& self) { return &self.gameObject().transform(); });
       property(
           "enabled", [](T& self) { return self.enabled(); }, [](T& self, bool on) { self.setEnabled(on); });
     }

@@ -160,6 +160,10 @@ void bindGameObject(lua_State* L) {
                       })
       .property(
           "name", [](GameObject& o) { return o.name(); }, [](GameObject& o, std::string name) { o.setName(name); })
+      .property("transform", [](GameObject& o) { return &o.transform(); })
+      .property("activeSelf", [](GameObject& o) { return o.activeSelf(); })
+      .property("activeInHierarchy", [](GameObject& o) { return o.activeInHierarchy(); })
+      .method("SetActive", [](GameObject& o, bool active) { o.SetActive(active); })
       .method("AddComponent",
               [](GameObject& o, std::shared_ptr<const TypeInfo> type) {
                 const gh::lua::ComponentClass& c = componentClassOf(type);
@@ -170,6 +174,34 @@ void bindGameObject(lua_State* L) {
         const gh::lua::ComponentClass& c = componentClassOf(type);
         return ComponentValue{c.get(o), &c};
       });
+}
+
+void bindTransform(lua_State* L) {
+  using gh::engine::Transform;
+  using gh::engine::Vector3;
+  ClassBuilder<Transform>(L, "Transform")
+      .property("gameObject", [](Transform& t) { return &t.gameObject(); })
+      .property(
+          "position", [](Transform& t) { return t.position(); }, [](Transform& t, Vector3 v) { t.setPosition(v); })
+      .property(
+          "localPosition", [](Transform& t) { return t.localPosition(); },
+          [](Transform& t, Vector3 v) { t.setLocalPosition(v); })
+      .property(
+          "eulerAngles", [](Transform& t) { return t.eulerAngles(); },
+          [](Transform& t, Vector3 v) { t.setEulerAngles(v); })
+      .property(
+          "localEulerAngles", [](Transform& t) { return t.localEulerAngles(); },
+          [](Transform& t, Vector3 v) { t.setLocalEulerAngles(v); })
+      .property(
+          "localScale", [](Transform& t) { return t.localScale(); }, [](Transform& t, Vector3 v) { t.setLocalScale(v); })
+      .property(
+          "parent", [](Transform& t) { return t.parent(); }, [](Transform& t, Transform* p) { t.SetParent(p); })
+      .property("childCount", [](Transform& t) { return static_cast<int32_t>(t.childCount()); })
+      .method(
+          "SetParent", [](Transform& t, Transform* p) { t.SetParent(p); },
+          [](Transform& t, Transform* p, bool worldPositionStays) { t.SetParent(p, worldPositionStays); })
+      .method("GetChild", [](Transform& t, int32_t index) { return &t.GetChild(index); })
+      .method("Find", [](Transform& t, std::string path) { return t.Find(path); });
 }
 
 void bindApplication(lua_State* L) {
@@ -289,6 +321,7 @@ void bindDebug(lua_State* L) {
 void bindEngine(lua_State* L) {
   bindTypes(L);
   bindGameObject(L);
+  bindTransform(L);
   bindApplication(L);
   bindScreen(L);
   bindPlayerPrefs(L);
