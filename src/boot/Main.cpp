@@ -16,6 +16,7 @@
 #include "net/SocketManager.h"
 #include "package/AndroidZip.h"
 #include "platform/Format.h"
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 #include "platform/WholeFile.h"
 #include "platform/android/Android.h"
@@ -331,10 +332,8 @@ void Main::OnApplicationQuit() { stopSocketWorker(); }
 
 void Main::onExternalInterface(const std::string& jsonStr) {
   gh::ScriptHost* host = gh::ScriptHost::current();
-  try {
+  gh::guardFrameCall("onExternalInterface", [&] {
     if (!host || !host->callGlobal("onExternalInterface", jsonStr))
       Log::error("onExternalInterface: no global script function onExternalInterface");
-  } catch (const std::exception& e) {
-    Log::exception(e.what());
-  }
+  });
 }

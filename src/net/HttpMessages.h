@@ -24,9 +24,9 @@ inline std::string totalSizeError(int32_t fileSize, int32_t totalSize) {
   return "total size error: fileSize:" + std::to_string(fileSize) + " totalSize:" + std::to_string(totalSize);
 }
 
-inline std::string callbackFailed(std::string_view which, std::string_view reason) {
-  return "WebDownload: the " + std::string(which) + " callback failed: " + std::string(reason);
-}
+// What failed, for the frame guard's "<what> failed: <reason>" lines.
+inline constexpr const char* kCompletionCallback = "WebDownload: the completion callback";
+inline constexpr const char* kProgressCallback = "WebDownload: the progress callback";
 
 inline std::string tooLarge(std::string_view what, int64_t size) {
   return std::string(what) + " is " + std::to_string(size) + " bytes; downloads are limited to files under 2 GiB";

@@ -11,6 +11,7 @@
 #include "net/SocketConnector.h"
 #include "net/SocketMessages.h"
 #include "net/SocketWorker.h"
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 
 namespace {
@@ -26,18 +27,6 @@ thread_local const gh::Worker::Token* workerToken = nullptr;
 
 // Without the privilege for a negative nice value the thread keeps the default.
 void raiseThreadPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20); }
-
-// A script callback's failure is logged; the caller's work goes on.
-template <class F>
-void invokeGuarded(const char* name, F&& call) noexcept {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    Log::error(msg::callbackFailed(name, e.what()));
-  } catch (...) {
-    Log::error(msg::callbackFailed(name, "unknown error"));
-  }
-}
 
 }  // namespace
 
@@ -135,14 +124,14 @@ void SocketManager::update() {
       // A loss reported by the worker in between wins; it is reported next tick.
       if (!s.step.compareAndPublish(STEP_CONNECTED, STEP_REPORTED)) return;
       while (s.qRecv.front() != nullptr) s.qRecv.pop();
-      if (s.onConnect) invokeGuarded("onConnect", [&] { s.onConnect(); });
+      if (s.onConnect) gh::guardFrameCall(msg::kOnConnect, [&] { s.onConnect(); });
       return;
     case STEP_REPORTED:
       deliverFrames(s);
       return;
     case STEP_LOST:
       if (!s.step.compareAndPublish(STEP_LOST, STEP_NONE)) return;
-      if (s.onDisconnect) invokeGuarded("onDisconnect", [&] { s.onDisconnect(); });
+      if (s.onDisconnect) gh::guardFrameCall(msg::kOnDisconnect, [&] { s.onDisconnect(); });
       return;
     default:
       return;
@@ -160,7 +149,7 @@ void SocketManager::deliverFrames(State& s) {
       continue;
     }
     bool written = false;
-    invokeGuarded("writing the receive table", [&] {
+    gh::guardFrameCall(msg::kWritingRecvTable, [&] {
       table->rawSetBytes(1, slot->data() + 2, static_cast<size_t>(count));
       written = true;
     });
@@ -170,7 +159,7 @@ void SocketManager::deliverFrames(State& s) {
       Log::error(msg::noOnRecv(count));
       continue;
     }
-    invokeGuarded("onRecv", [&] { s.onRecv(count); });
+    gh::guardFrameCall(msg::kOnRecv, [&] { s.onRecv(count); });
   }
 }
 

@@ -44,9 +44,11 @@ inline std::string noRecvTable(int32_t count) {
 inline std::string noOnRecv(int32_t count) {
   return "SocketManager.update: onRecv is not set; frame of " + std::to_string(count) + " bytes not reported";
 }
-inline std::string callbackFailed(std::string_view name, std::string_view error) {
-  return "SocketManager.update: " + std::string(name) + " failed: " + std::string(error);
-}
+// What failed, for the frame guard's "<what> failed: <error>" lines.
+inline constexpr const char* kOnConnect = "SocketManager.update: onConnect";
+inline constexpr const char* kOnDisconnect = "SocketManager.update: onDisconnect";
+inline constexpr const char* kOnRecv = "SocketManager.update: onRecv";
+inline constexpr const char* kWritingRecvTable = "SocketManager.update: writing the receive table";
 
 // -- Errors raised to the caller ----
 inline std::string connectWhileBusy(int32_t step) {

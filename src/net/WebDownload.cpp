@@ -14,6 +14,7 @@
 #include "net/HttpClient.h"
 #include "net/HttpInflateStream.h"
 #include "net/HttpMessages.h"
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 
 namespace {
@@ -58,19 +59,6 @@ void ensureDirectoryOf(const std::string& path) {
 bool isRegularFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
-}
-
-// A failing callback (a script error) ends this frame tick's report and goes
-// to the engine log; the download state is already consistent by then.
-template <class F>
-void invokeLogged(std::string_view which, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    gh::Log::exception(gh::http_text::callbackFailed(which, e.what()));
-  } catch (...) {
-    gh::Log::exception(gh::http_text::callbackFailed(which, "unknown error"));
-  }
 }
 
 }  // namespace
@@ -183,18 +171,18 @@ void WebDownload::Update() {
       const int32_t size = s.fileSize;
       // Idle before the callback, so that it may start the next download.
       s.state.publish(STATE_IDLE);
-      if (callback) invokeLogged("completion", [&] { callback(std::nullopt, size); });
+      if (callback) gh::guardFrameCall(gh::http_text::kCompletionCallback, [&] { callback(std::nullopt, size); });
       break;
     }
     case STATE_ERROR: {
       std::string text = s.error.value_or(std::string(gh::http_text::kUnknownError));
       s.state.publish(STATE_IDLE);
-      if (callback) invokeLogged("completion", [&] { callback(std::move(text), -1); });
+      if (callback) gh::guardFrameCall(gh::http_text::kCompletionCallback, [&] { callback(std::move(text), -1); });
       break;
     }
     case STATE_LOADING:
       if (progressCallback)
-        invokeLogged("progress", [&] {
+        gh::guardFrameCall(gh::http_text::kProgressCallback, [&] {
           progressCallback(s.loadedSize.load(std::memory_order_relaxed), s.totalSize.load(std::memory_order_relaxed));
         });
       break;

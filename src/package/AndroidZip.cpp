@@ -10,6 +10,7 @@
 
 #include "package/PackageMessages.h"
 #include "package/PackageReader.h"
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
@@ -278,5 +279,7 @@ void AndroidZip::deliver(int32_t state) {
   s.ayncResultData = nullptr;
   s.requester.reset();
   s.state.publish(STATE_NONE);
-  if (callback) callback(s.assetPath, state == STATE_ERROR ? msg::kError : "", std::move(data));
+  if (callback)
+    gh::guardFrameCall(msg::kUnzipCompletion,
+                       [&] { callback(s.assetPath, state == STATE_ERROR ? msg::kError : "", std::move(data)); });
 }

@@ -11,6 +11,9 @@ namespace gh::package_messages {
 inline constexpr const char* kStateError = "state error";
 inline constexpr const char* kError = "error";
 
+// What failed, for the frame guard's "<what> failed: <error>" lines.
+inline constexpr const char* kUnzipCompletion = "AndroidZip.unzip: the completion callback";
+
 inline std::string unzipStateError(int32_t state) { return "[AndroidZip] unzip state error:" + std::to_string(state); }
 
 inline std::string unzipFailed(std::string_view path, std::string_view why) {

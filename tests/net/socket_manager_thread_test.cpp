@@ -235,7 +235,7 @@ TEST_F(SocketManagerTest, FailingOrMissingOnRecvIsLoggedAndDeliveryGoesOn) {
   };
   peer_->send(numberedFrames(0, 3));
   ASSERT_TRUE(pump([&] { return calls == 3; }));
-  EXPECT_TRUE(log_.contains(gh::LogType::Error, "SocketManager.update: onRecv failed: script error in onRecv"));
+  EXPECT_TRUE(log_.contains(gh::LogType::Exception, "SocketManager.update: onRecv failed: script error in onRecv"));
 
   SocketManager::onRecv() = {};
   const int writesBefore = table_->writes;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 
 namespace {
@@ -122,6 +123,79 @@ TEST(Engine, TaskWaitsForARequestItShares) {
     EXPECT_EQ(trace, (std::vector<std::string>{"done", "counted"}));
   }
   EXPECT_EQ(request.use_count(), 1);
+}
+
+// Raises from the one lifecycle call it is told to, with a traceback.
+struct Raiser : Component {
+  std::string failing;
+  explicit Raiser(std::string call) : failing(std::move(call)) {}
+  void raiseIf(const char* call) {
+    if (failing == call) throw gh::TracedError(std::string("boom in ") + call, "stack traceback: " + failing);
+  }
+  void Awake() override { raiseIf("Awake"); }
+  void OnEnable() override { raiseIf("OnEnable"); }
+  void Start() override { raiseIf("Start"); }
+  void FixedUpdate() override { raiseIf("FixedUpdate"); }
+  void Update() override { raiseIf("Update"); }
+  void LateUpdate() override { raiseIf("LateUpdate"); }
+  void OnGUI() override { raiseIf("OnGUI"); }
+  void OnDisable() override { raiseIf("OnDisable"); }
+  void OnDestroy() override { raiseIf("OnDestroy"); }
+  void OnApplicationQuit() override { raiseIf("OnApplicationQuit"); }
+  std::string typeName() const override { return "Raiser"; }
+};
+
+bool logged(const gh::LogCapture& capture, const std::string& message, const std::string& stack) {
+  for (const auto& e : capture.entries())
+    if (e.type == gh::LogType::Exception && e.message == message && e.stack == stack) return true;
+  return false;
+}
+
+TEST(FrameGuard, AFailingLifecycleCallIsLoggedAndEveryOtherCallStillRuns) {
+  for (const char* call : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnGUI", "OnDisable",
+                           "OnDestroy", "OnApplicationQuit"}) {
+    SCOPED_TRACE(call);
+    gh::LogCapture capture;
+    std::vector<std::string> trace;
+    {
+      Engine engine;
+      engine.createObject("Bad").AddComponent<Raiser>(call);
+      engine.createObject("Good").AddComponent<Recorder>(&trace);
+      engine.step(0.02);
+      engine.step(0.02);
+    }
+    EXPECT_TRUE(logged(capture, std::string("Raiser.") + call + " failed: boom in " + call,
+                           std::string("stack traceback: ") + call));
+    EXPECT_EQ(trace, (std::vector<std::string>{"Awake", "OnEnable", "Start", "Fixed", "Update", "Late", "Fixed",
+                                               "Update", "Late", "Quit", "OnDisable", "OnDestroy"}));
+  }
+}
+
+TEST(FrameGuard, FailingTasksAndPostedFunctionsAreLoggedAndTheFrameGoesOn) {
+  gh::LogCapture capture;
+  std::vector<std::string> trace;
+  Engine engine;
+  auto& owner = *engine.createObject("Good").AddComponent<Recorder>(&trace);
+  const auto failAtOnce = []() -> Task {
+    throw std::runtime_error("task failed before its first wait");
+    co_return;
+  };
+  const auto failLater = []() -> Task {
+    co_await gh::engine::endOfFrame();
+    throw std::runtime_error("task failed after a wait");
+  };
+  owner.StartCoroutine(failAtOnce());
+  owner.StartCoroutine(failLater());
+  engine.post([] { throw 42; });
+  engine.post([&] { trace.push_back("second posted"); });
+  trace.clear();
+  engine.step(0.02);
+  engine.step(0.02);
+  EXPECT_TRUE(logged(capture, "a coroutine failed: task failed before its first wait", ""));
+  EXPECT_TRUE(logged(capture, "a coroutine failed: task failed after a wait", ""));
+  EXPECT_TRUE(logged(capture, "a posted function failed: unknown exception", ""));
+  EXPECT_EQ(trace, (std::vector<std::string>{"second posted", "Start", "Fixed", "Update", "Late", "Fixed", "Update",
+                                             "Late"}));
 }
 
 TEST(Log, SubscribersSeeEveryLevel) {

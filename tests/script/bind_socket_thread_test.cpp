@@ -147,8 +147,13 @@ TEST_F(SocketBindTest, FailingOnRecvIsLoggedAndDeliveryGoesOn) {
   ASSERT_TRUE(pumpUntil("calls == 2"));
   EXPECT_EQ(eval("#got"), "1");
   EXPECT_EQ(eval("got[1]"), "0,2,3");
-  EXPECT_TRUE(log_.contains(gh::LogType::Error, "SocketManager.update: onRecv failed:"));
-  EXPECT_TRUE(log_.contains(gh::LogType::Error, "bad frame 2"));
+  EXPECT_TRUE(log_.contains(gh::LogType::Exception, "SocketManager.update: onRecv failed:"));
+  EXPECT_TRUE(log_.contains(gh::LogType::Exception, "bad frame 2"));
+  // The script's traceback goes with the line.
+  bool traced = false;
+  for (const auto& e : log_.entries())
+    traced = traced || (e.type == gh::LogType::Exception && e.stack.find("stack traceback") != std::string::npos);
+  EXPECT_TRUE(traced);
   EXPECT_EQ(lua_gettop(L()), 0);
 
   // A failing onDisconnect is logged the same way.
@@ -156,8 +161,8 @@ TEST_F(SocketBindTest, FailingOnRecvIsLoggedAndDeliveryGoesOn) {
   server_->stop();
   EXPECT_TRUE(waitUntil([&] {
     run("SocketManager.update()");
-    return log_.contains(gh::LogType::Error, "SocketManager.update: onDisconnect failed:") &&
-           log_.contains(gh::LogType::Error, "no way back");
+    return log_.contains(gh::LogType::Exception, "SocketManager.update: onDisconnect failed:") &&
+           log_.contains(gh::LogType::Exception, "no way back");
   }));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "platform/FrameGuard.h"
 
 namespace gh::engine {
 namespace {
@@ -18,6 +18,16 @@ std::vector<std::string_view> splitPath(std::string_view path) {
     path.remove_prefix(slash + 1);
   }
   return parts;
+}
+
+// One lifecycle call under the frame guard; the failure is named after the
+// component's class ("Main.FixedUpdate failed: ..."), built only then.
+void lifecycle(Component& c, void (Component::*call)(), const char* name) {
+  try {
+    (c.*call)();
+  } catch (...) {
+    logFrameFailure(c.typeName() + "." + name);
+  }
 }
 
 void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
@@ -38,9 +48,9 @@ void Component::setEnabled(bool enabled) {
   enabled_ = enabled;
   if (!gameObject_->activeInHierarchy()) return;
   if (enabled) {
-    OnEnable();
+    lifecycle(*this, &Component::OnEnable, "OnEnable");
   } else {
-    OnDisable();
+    lifecycle(*this, &Component::OnDisable, "OnDisable");
   }
 }
 
@@ -77,9 +87,9 @@ void GameObject::setActiveInternal(bool wasActive) {
   for (const auto& c : std::vector(components_)) {
     if (c->destroyed() || !c->enabled()) continue;
     if (nowActive) {
-      c->OnEnable();
+      lifecycle(*c, &Component::OnEnable, "OnEnable");
     } else {
-      c->OnDisable();
+      lifecycle(*c, &Component::OnDisable, "OnDisable");
     }
   }
   for (const auto& child : children_)
@@ -121,8 +131,9 @@ GameObject* GameObject::findChild(std::string_view relativePath) const {
 void GameObject::attach(const std::shared_ptr<Component>& component) {
   component->gameObject_ = this;
   components_.push_back(component);
-  component->Awake();
-  if (!component->destroyed() && component->enabled() && activeInHierarchy()) component->OnEnable();
+  lifecycle(*component, &Component::Awake, "Awake");
+  if (!component->destroyed() && component->enabled() && activeInHierarchy())
+    lifecycle(*component, &Component::OnEnable, "OnEnable");
 }
 
 void GameObject::removeComponent(const Component* component) {
@@ -189,29 +200,29 @@ void Engine::step(double dt) {
   input.beginFrame(frameCount_);
   logMessages.pump();
 
-  for (auto posted = std::exchange(posted_, {}); auto& fn : posted) fn();
+  for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
   forEachComponent([](Component& c) {
     if (!c.started_) {
       c.started_ = true;
-      c.Start();
+      lifecycle(c, &Component::Start, "Start");
     }
   });
   while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
     fixedTime_ += kFixedDeltaTime;
     forEachComponent([](Component& c) {
-      if (c.started_) c.FixedUpdate();
+      if (c.started_) lifecycle(c, &Component::FixedUpdate, "FixedUpdate");
     });
   }
   forEachComponent([](Component& c) {
-    if (c.started_) c.Update();
+    if (c.started_) lifecycle(c, &Component::Update, "Update");
   });
   resumeTasks(Task::Wait::Condition);
   forEachComponent([](Component& c) {
-    if (c.started_) c.LateUpdate();
+    if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
   });
   gui.beginFrame(input.frameEvents());
-  forEachComponent([](Component& c) { c.OnGUI(); });
+  forEachComponent([](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
   gui.endFrame();
   resumeTasks(Task::Wait::EndOfFrame);
   runDeferredDestroys();
@@ -219,7 +230,7 @@ void Engine::step(double dt) {
 
 void Engine::shutdown() {
   if (shutDown_) return;
-  forEachComponent([](Component& c) { c.OnApplicationQuit(); });
+  forEachComponent([](Component& c) { lifecycle(c, &Component::OnApplicationQuit, "OnApplicationQuit"); });
   shutDown_ = true;
   while (!roots_.empty()) destroyImmediate(*roots_.back());
   for (auto& t : tasks_)
@@ -248,15 +259,8 @@ void Engine::resume(RunningTask& task) {
   h.promise().condition = nullptr;
   h.resume();
   if (!h.done()) return;
-  if (h.promise().exception) {
-    try {
-      std::rethrow_exception(h.promise().exception);
-    } catch (const std::exception& e) {
-      Log::exception(e.what());
-    } catch (...) {
-      Log::exception("task ended with an unknown exception");
-    }
-  }
+  if (const std::exception_ptr failure = h.promise().exception)
+    guardFrameCall("a coroutine", [&] { std::rethrow_exception(failure); });
   auto it = std::find_if(tasks_.begin(), tasks_.end(), [h](const RunningTask& t) { return t.handle == h; });
   if (it != tasks_.end()) tasks_.erase(it);
   h.destroy();
@@ -295,8 +299,8 @@ void Engine::teardown(Component& component) {
   const bool wasLive = component.enabled_ && component.gameObject_->activeInHierarchy();
   component.destroyed_ = true;
   dropTasksOf(&component);
-  if (wasLive) component.OnDisable();
-  component.OnDestroy();
+  if (wasLive) lifecycle(component, &Component::OnDisable, "OnDisable");
+  lifecycle(component, &Component::OnDestroy, "OnDestroy");
 }
 
 void Engine::teardownObject(GameObject& object) {

@@ -304,7 +304,11 @@ void throwClosedState() { throw ScriptError(msg::kStateClosed); }
 
 void throwReleased() { throw ScriptError(msg::kReleased); }
 
-void throwCallFailure(lua_State* L) { throw popError(L); }
+void throwCallFailure(lua_State* L) {
+  ScriptError error = popError(L);
+  lua_pop(L, 1);
+  throw error;
+}
 
 Adapter::Adapter(std::shared_ptr<StateHandle> handle, int function, int self, bool withSelf,
                  const void* functionId)

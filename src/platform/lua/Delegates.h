@@ -105,7 +105,7 @@ R readResult(lua_State* L, int idx) {
 
 // The failure paths of a callback call, out of line so that the call
 // itself stays small: a call from another thread, the closed state, the
-// released function, and the script's error (popped).
+// released function, and the script's error (popped with the handler).
 [[noreturn]] void throwOffMainThread();
 [[noreturn]] void throwClosedState();
 [[noreturn]] void throwReleased();
@@ -128,21 +128,27 @@ inline int Adapter::pushTarget(lua_State* L) const {
 // Call / CallWithSelf of an adapter: a protected call of its function with
 // the arguments pushed left to right, on the state's callback thread; its
 // stack is restored before the result (or the script's error, as
-// ScriptError) reaches the caller.
+// ScriptError) reaches the caller. The message handler is pushed for each
+// call: a call nested in a bound function running on that thread (a loader
+// hook inside `require`) sees that function's frame, not the thread's base.
 template <class R, class... A>
 R callAdapter(const Adapter& adapter, A&... args) {
   lua_State* L = adapter.state();
   StackGuard guard(L);
-  int pushed = adapter.pushTarget(L);
+  const int handler = pushTracebackHandler(L);
+  int pushed = 0;
   try {
+    pushed = adapter.pushTarget(L);
     // A push that throws has left nothing of its own on the stack.
     ((Value<std::remove_cvref_t<A>>::push(L, args), ++pushed), ...);
   } catch (...) {
-    lua_pop(L, pushed);
+    lua_pop(L, pushed + 1);
     throw;
   }
-  if (lua_pcall(L, pushed - 1, std::is_void_v<R> ? 0 : 1, StateHandle::kCallbackHandler) != 0) throwCallFailure(L);
-  if constexpr (!std::is_void_v<R>) {
+  if (lua_pcall(L, pushed - 1, std::is_void_v<R> ? 0 : 1, handler) != 0) throwCallFailure(L);
+  if constexpr (std::is_void_v<R>) {
+    lua_pop(L, 1);
+  } else {
     std::optional<R> result;
     std::optional<ScriptError> failure;
     try {
@@ -150,7 +156,7 @@ R callAdapter(const Adapter& adapter, A&... args) {
     } catch (const ScriptError& e) {
       failure = e;
     }
-    lua_pop(L, 1);
+    lua_pop(L, 2);
     if (failure) throw *failure;
     return std::move(*result);
   }

@@ -26,12 +26,9 @@ class Bindings;
 // cleared when the state closes.
 struct StateHandle {
   lua_State* L = nullptr;
-  // The thread of the state that callbacks run on, with the message
-  // handler that records tracebacks kept at its stack index 1: a call then
-  // pushes nothing but the function and its arguments, and leaves the
-  // main stack alone. Cleared with L.
+  // The thread of the state that callbacks run on, so that a call leaves
+  // the main stack alone. Cleared with L.
   lua_State* callbacks = nullptr;
-  static constexpr int kCallbackHandler = 1;
 
   // Registry references dropped off the main thread (or while nothing can
   // release them at once); the host releases them in `collect()`.

@@ -273,7 +273,7 @@ TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   )");
   Owner::onRecv(3);
   EXPECT_EQ(global("trail"), "3210!");
-  EXPECT_EQ(lua_gettop(thread), 1);
+  EXPECT_EQ(lua_gettop(thread), 0);
 
   struct Unbound {};
   host.bindings().addTypeList(
@@ -283,7 +283,7 @@ TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   auto callback = gh::lua::Value<Callback<void(std::shared_ptr<Unbound>)>>::check(L(), -1);
   lua_pop(L(), 1);
   EXPECT_THROW(callback(std::make_shared<Unbound>()), std::logic_error);
-  EXPECT_EQ(lua_gettop(thread), 1);
+  EXPECT_EQ(lua_gettop(thread), 0);
 }
 
 // The general types every state has: each is made from a script function,
