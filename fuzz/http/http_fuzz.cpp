@@ -22,14 +22,13 @@
 #include <string>
 #include <thread>
 
+#include "FuzzSupport.h"
 #include "net/HttpClient.h"
 #include "net/HttpInflateStream.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using gh::fuzz::check;
 
 // Answers every request on every connection with the current response,
 // then closes the connection.
@@ -43,7 +42,7 @@ class ResponseServer {
     socklen_t size = sizeof address;
     if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listen_, 16) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      std::abort();
+      check(false);
     port_ = ntohs(address.sin_port);
     // Lives as long as the process, like the fuzzer's own threads.
     std::thread([this] { serve(); }).detach();

@@ -9,17 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "net/SocketFrameCutter.h"
 #include "net/SocketManager.h"
 
 namespace {
 
+using gh::fuzz::check;
+
 constexpr int32_t BUFFER = SocketManager::RECV_BUFF_SIZE;
 constexpr int32_t SLOT = SocketManager::RECV_SLOT_SIZE;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The frames of `stream` read one after the other: whole frames until the
 // stream ends inside one or a whole frame is longer than a slot.
