@@ -170,7 +170,14 @@ class BundleCommandTest : public ::testing::Test {
     return o;
   }
 
-  static std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "'" + text + "'".
+  static std::string q(const fs::path& path) {
+    std::string quoted = "'";
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+  }
 
   fs::path dir_;
 };

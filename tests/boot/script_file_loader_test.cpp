@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,8 +145,9 @@ TEST_F(LoaderTest, CompressedScriptsByProfile) {
 TEST_F(LoaderTest, DamagedCompressedScriptsFailTheLoad) {
   const gh::Bytes shortHeader = {0x5D, 0x00, 0x00, 0x80, 0x00, 1, 2, 3, 4, 5};
   write("bad.lua", shortHeader);
-  gh::Bytes hugeSize = {0x5D, 0x00, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, 1, 0, 0};  // 2^40 bytes declared
-  hugeSize.resize(100, 0x11);
+  gh::Bytes hugeSize(100, 0x11);
+  const uint8_t header[] = {0x5D, 0x00, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, 1, 0, 0};  // 2^40 bytes declared
+  std::copy(std::begin(header), std::end(header), hugeSize.begin());
   write("huge.lua", hugeSize);
   loader.AddSearchPath(root() + "/?.lua");
   int32_t size = 0;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -65,14 +66,20 @@ class Client {
 
 // A client frame: byte 0 = payload size n, byte 1, then n payload bytes.
 Bytes clientFrame(uint8_t byte1, const Bytes& payload) {
-  Bytes f = {static_cast<uint8_t>(payload.size()), byte1};
-  f.insert(f.end(), payload.begin(), payload.end());
+  // Sized first, not an insert after a braced list: GCC 12 at -O3 warns
+  // falsely (-Warray-bounds) on that.
+  Bytes f(2 + payload.size());
+  f[0] = static_cast<uint8_t>(payload.size());
+  f[1] = byte1;
+  std::copy(payload.begin(), payload.end(), f.begin() + 2);
   return f;
 }
 // What the server answers to it: L = n, then byte 1 and the payload.
 Bytes echoOf(uint8_t byte1, const Bytes& payload) {
-  Bytes f = {static_cast<uint8_t>(payload.size()), 0, byte1};
-  f.insert(f.end(), payload.begin(), payload.end());
+  Bytes f(3 + payload.size());
+  f[0] = static_cast<uint8_t>(payload.size());
+  f[2] = byte1;
+  std::copy(payload.begin(), payload.end(), f.begin() + 3);
   return f;
 }
 

@@ -62,8 +62,12 @@ inline bool waitUntil(const std::function<bool()>& done, std::chrono::millisecon
 inline Bytes serverFrame(const Bytes& body) {
   if (body.empty() || body.size() > 65536) throw std::invalid_argument("body size");
   const size_t l = body.size() - 1;
-  Bytes f = {static_cast<uint8_t>(l & 0xFF), static_cast<uint8_t>(l >> 8)};
-  f.insert(f.end(), body.begin(), body.end());
+  // Sized first, not an insert after a braced list: GCC 12 at -O3 warns
+  // falsely (-Warray-bounds) on that.
+  Bytes f(2 + body.size());
+  f[0] = static_cast<uint8_t>(l & 0xFF);
+  f[1] = static_cast<uint8_t>(l >> 8);
+  std::copy(body.begin(), body.end(), f.begin() + 2);
   return f;
 }
 
