@@ -69,10 +69,18 @@ gui::Gui& DebuggerX::gui() { return engine().gui; }
 void DebuggerX::Awake() {
   context_.engine = &engine();
   if (!clock) clock = [this] { return engine().realtimeSinceStartup(); };
+  thread_ = std::this_thread::get_id();
+  // The log calls its subscribers on the thread that logged: a worker's line
+  // is handed to the console's thread instead of touching the list.
   if (AllowDebugging)
     subscription_ = gh::Log::subscribe(
         [this](const std::string& message, const std::string& stack, gh::LogType type) {
-          LogHandler(message, stack, type);
+          if (std::this_thread::get_id() == thread_) {
+            LogHandler(message, stack, type);
+            return;
+          }
+          std::lock_guard lock(pendingMutex_);
+          pending_.push_back({message, stack, type});
         });
 }
 
@@ -97,6 +105,15 @@ const std::string& DebuggerX::captureTime() {
     lastCaptureSecond_ = now;
   }
   return lastCaptureTime_;
+}
+
+void DebuggerX::takePendingLines() {
+  std::vector<PendingLine> lines;
+  {
+    std::lock_guard lock(pendingMutex_);
+    lines.swap(pending_);
+  }
+  for (const PendingLine& line : lines) LogHandler(line.message, line.stackTrace, line.type);
 }
 
 void DebuggerX::LogHandler(const std::string& condition, const std::string& stackTrace, gh::LogType type) {
@@ -149,6 +166,7 @@ void DebuggerX::rebuildShownLines() {
 // -- Frame rate ---------------------------------------------------------------
 
 void DebuggerX::Update() {
+  takePendingLines();
   if (!AllowDebugging) return;
   ++_frameNumber;
   const double now = clock();
@@ -163,6 +181,7 @@ void DebuggerX::Update() {
 // -- Window -------------------------------------------------------------------
 
 void DebuggerX::OnGUI() {
+  takePendingLines();
   if (!AllowDebugging) return;
   // The contents may resize the window (FPS, Close); the GUI hands back
   // where a drag has moved it.

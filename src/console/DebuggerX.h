@@ -9,7 +9,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/InformationWindows.h"
@@ -104,10 +106,19 @@ class DebuggerX : public gh::engine::Component {
   template <size_t N>
   int tabRow(gh::engine::gui::Gui& gui, const std::array<const char*, N>& labels, int selected);
   const std::string& captureTime();
+  // Lines logged on other threads wait here for the console's thread.
+  void takePendingLines();
 
   ConsoleFacts facts_;
   PanelContext context_;
   int subscription_ = 0;
+  struct PendingLine {
+    std::string message, stackTrace;
+    gh::LogType type;
+  };
+  std::thread::id thread_;
+  std::mutex pendingMutex_;
+  std::vector<PendingLine> pending_;
   // Indices into _logInformations of the lines the filters let through, so
   // a pass costs the rows in sight, not the lines captured.
   std::vector<int32_t> shownLines_;
