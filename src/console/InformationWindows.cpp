@@ -66,9 +66,15 @@ std::string systemLanguage() {
   return "English";
 }
 
-Resolution currentResolution(const gh::engine::Engine* engine) {
-  if (!engine) return {1280, 720, 60};
-  return {static_cast<int>(engine->gui.screenWidth()), static_cast<int>(engine->gui.screenHeight()), 60};
+const char* orientationName(gh::engine::ScreenOrientation orientation) {
+  switch (orientation) {
+    case gh::engine::ScreenOrientation::Portrait: return "Portrait";
+    case gh::engine::ScreenOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
+    case gh::engine::ScreenOrientation::LandscapeLeft: return "LandscapeLeft";
+    case gh::engine::ScreenOrientation::LandscapeRight: return "LandscapeRight";
+    case gh::engine::ScreenOrientation::AutoRotation: return "AutoRotation";
+  }
+  return "Unknown";
 }
 
 }  // namespace
@@ -190,25 +196,26 @@ void EnvironmentInformationWindow::OnDrawScrollableWindow(gui::Gui& gui) {
 
 void ScreenInformationWindow::OnDrawScrollableWindow(gui::Gui& gui) {
   const gh::engine::Engine* engine = engineOf(context_);
-  const Resolution current = currentResolution(engine);
+  const gh::engine::Screen screen = engine ? engine->screen : gh::engine::Screen{};
+  const bool autoRotation = screen.orientation == gh::engine::ScreenOrientation::AutoRotation;
   gui.contentColor = Color{1, 1, 1, 1};
   gui.label("<b>屏幕信息</b>");
   gui.beginVertical("box");
-  DrawItem(gui, "分辨率", GetResolutionString(current));
-  DrawItem(gui, "宽", std::to_string(current.width) + " px ");
-  DrawItem(gui, "高", std::to_string(current.height) + " px ");
-  DrawItem(gui, "屏幕 DPI", fixed(96.0, 2));
-  DrawItem(gui, "屏幕方向", current.width >= current.height ? "LandscapeLeft" : "Portrait");
-  DrawItem(gui, "是否全屏", flag(false));
+  DrawItem(gui, "分辨率", GetResolutionString(screen.currentResolution()));
+  DrawItem(gui, "宽", std::to_string(screen.width) + " px ");
+  DrawItem(gui, "高", std::to_string(screen.height) + " px ");
+  DrawItem(gui, "屏幕 DPI", fixed(screen.dpi, 2));
+  DrawItem(gui, "屏幕方向", orientationName(screen.orientation));
+  DrawItem(gui, "是否全屏", flag(screen.fullScreen));
   DrawItem(gui, "Sleep Timeout", GetSleepTimeoutDescription(engine ? engine->device.sleepTimeout : -2));
   DrawItem(gui, "Cursor Visible", flag(true));
   DrawItem(gui, "Cursor Lock State", "None");
-  // The stand-in's screen never rotates.
-  DrawItem(gui, "Auto Landscape Left", flag(false));
-  DrawItem(gui, "Auto Landscape Right", flag(false));
-  DrawItem(gui, "Auto Portrait", flag(false));
-  DrawItem(gui, "Auto Portrait Upside Down", flag(false));
-  DrawItem(gui, "支持分辨率", GetResolutionsString({current}));
+  // Under AutoRotation the stand-in allows every orientation; otherwise none.
+  DrawItem(gui, "Auto Landscape Left", flag(autoRotation));
+  DrawItem(gui, "Auto Landscape Right", flag(autoRotation));
+  DrawItem(gui, "Auto Portrait", flag(autoRotation));
+  DrawItem(gui, "Auto Portrait Upside Down", flag(autoRotation));
+  DrawItem(gui, "支持分辨率", GetResolutionsString(screen.resolutions()));
   gui.endVertical();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Vectors.h"
 #include "platform/engine/Gui.h"
+#include "platform/engine/Screen.h"
 
 namespace gh::engine {
 class Engine;
@@ -43,12 +44,6 @@ struct PanelContext {
   gh::engine::Engine* engine = nullptr;
 };
 
-struct Resolution {
-  int width = 0;
-  int height = 0;
-  int refreshRate = 0;
-};
-
 struct Touch {
   gh::engine::Vector2 position;
   gh::engine::Vector2 deltaPosition;
@@ -56,6 +51,8 @@ struct Touch {
   float pressure = 0;
   std::string phase = "Began";
 };
+
+using gh::engine::Resolution;
 
 class ScrollableDebuggerWindowBase {
  public:

@@ -20,7 +20,8 @@ using gh::test::runGamehost;
 using gh::test::TempDir;
 using Json = nlohmann::json;
 
-constexpr float kScreenHeight = 720;
+// An odd screen, so the GUI must take its size from --screen.
+constexpr float kScreenHeight = 600;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -48,7 +49,7 @@ class PlayerConsoleTest : public ::testing::Test {
     script.close();
     const auto result =
         runGamehost({"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--frames", std::to_string(frames),
-                     "--console", "--input", dir / "input.jsonl", "--dump-gui", dir / "gui.json"});
+                     "--screen", "1024x600", "--console", "--input", dir / "input.jsonl", "--dump-gui", dir / "gui.json"});
     EXPECT_FALSE(contains(result.output, "cannot write")) << result.output;
     return Json::parse(gh::test::readFileText(dir / "gui.json"));
   }
@@ -102,7 +103,7 @@ TEST_F(PlayerConsoleTest, TappingTheFrameRateButtonAndTheTabs) {
   taps.push_back(at(information, 6, "button", "screen"));
   const Json screen = run(taps, 8);
   ASSERT_NE(find(screen, "label", "<b>屏幕信息</b>"), nullptr) << screen.dump();
-  EXPECT_NE(find(screen, "label", "1280 x 720 @ 60Hz"), nullptr);
+  EXPECT_NE(find(screen, "label", "1024 x 600 @ 60Hz"), nullptr);
   EXPECT_EQ((*find(screen, "button", "screen"))["color"], white);
   EXPECT_EQ((*find(screen, "button", "System"))["color"], grey);
 

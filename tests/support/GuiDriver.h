@@ -25,7 +25,10 @@ struct GuiCallback : engine::Component {
 
 class GuiDriver {
  public:
-  explicit GuiDriver(float width = 1280, float height = 720) { engine.gui.setScreenSize(width, height); }
+  explicit GuiDriver(int width = 1280, int height = 720) {
+    engine.screen.width = width;
+    engine.screen.height = height;
+  }
 
   void frame(double dt = 0.02) { engine.step(dt); }
 

@@ -221,6 +221,7 @@ void Engine::step(double dt) {
   forEachComponent([](Component& c) {
     if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
   });
+  gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
   gui.beginFrame(input.frameEvents());
   forEachComponent([](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
   gui.endFrame();
