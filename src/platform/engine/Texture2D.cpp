@@ -2,6 +2,10 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
 namespace gh::engine {
 
 Texture2D::Texture2D(int width, int height, int format, bool mipmaps)
@@ -27,6 +31,21 @@ void Texture2D::Apply(bool, bool makeNoLongerReadable) {
   if (!makeNoLongerReadable) return;
   readable_ = false;
   Bytes().swap(pixels_);
+}
+
+std::array<float, 4> Texture2D::GetPixel(int x, int y) const {
+  const int bytesPerPixel = format_ == kRGBA32 ? 4 : format_ == kRGB24 ? 3 : format_ == kAlpha8 ? 1 : 0;
+  if (bytesPerPixel == 0)
+    throw std::runtime_error("GetPixel: texture format " + std::to_string(format_) + " has no pixel reader");
+  if (!readable_ || width_ <= 0 || height_ <= 0 ||
+      pixels_.size() < static_cast<size_t>(width_) * static_cast<size_t>(height_) * bytesPerPixel)
+    throw std::runtime_error("GetPixel: the pixels of texture '" + name + "' are not readable");
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bytesPerPixel;
+  auto unit = [](uint8_t v) { return v / 255.0f; };
+  if (bytesPerPixel == 1) return {1, 1, 1, unit(p[0])};
+  return {unit(p[0]), unit(p[1]), unit(p[2]), bytesPerPixel == 4 ? unit(p[3]) : 1.0f};
 }
 
 int64_t Texture2D::memorySize() const {

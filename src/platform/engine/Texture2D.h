@@ -3,6 +3,7 @@
 // upload would.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,12 @@ class Texture2D final : public EngineObject {
   void LoadRawTextureData(const Bytes& raw) { pixels_ = raw; }
   // Drops the CPU copy when makeNoLongerReadable is set.
   void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+
+  // The pixel at (x, y) from the lower left, coordinates clamped to the
+  // texture, as red, green, blue, alpha in [0, 1]. Throws
+  // std::runtime_error for a texture whose pixels are gone (Apply with
+  // makeNoLongerReadable) or whose format has no pixel reader here.
+  std::array<float, 4> GetPixel(int x, int y) const;
 
   // Bytes the texture occupies, for memory sampling.
   int64_t memorySize() const override;

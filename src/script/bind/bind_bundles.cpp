@@ -65,12 +65,6 @@ void registerBundleCallbackTypes(lua_State* L) {
 void bindBundles(lua_State* L) {
   BundleAssets::install();
 
-  gh::lua::ClassBuilder<engine::Texture2D>(L, "Texture2D")
-      .property("width", [](engine::Texture2D& t) { return t.width(); })
-      .property("height", [](engine::Texture2D& t) { return t.height(); })
-      .property("format", [](engine::Texture2D& t) { return t.format(); })
-      .field("name", &engine::Texture2D::name);
-
   gh::lua::ClassBuilder<AssetBundle>(L, "AssetBundle")
       .staticFunction("LoadFromFile", [](std::string path) { return AssetBundle::LoadFromFile(path); })
       .staticFunction("LoadFromFileAsync", [](std::string path) { return AssetBundle::LoadFromFileAsync(path); })

@@ -11,6 +11,8 @@ namespace gh::script {
 void bindStreams(lua_State* L);
 void bindEngine(lua_State* L);
 void bindEngineEvents(lua_State* L);
+// Widgets, textures and sprites; before the subsystems whose members pass them.
+void bindUi(lua_State* L);
 void registerEngineCallbackTypes(lua_State* L);
 void bindChat(lua_State* L);
 void registerChatCallbackTypes(lua_State* L);

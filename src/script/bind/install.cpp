@@ -13,6 +13,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindStreams(L);
   bindEngine(L);
   bindEngineEvents(L);
+  bindUi(L);
   bindChat(L);
   bindBoot(L);
   bindPackage(L);
