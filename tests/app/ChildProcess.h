@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -39,8 +40,15 @@ inline ChildResult runGamehost(const std::vector<std::string>& args, const std::
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   // The environment is built before fork: the child only calls dup2 and exec.
+  // An extra variable replaces the inherited one of the same name.
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const bool replaced =
+        std::any_of(env.begin(), env.end(), [&](const std::string& extra) { return nameOf(extra) == nameOf(entry); });
+    if (!replaced) envText.push_back(entry);
+  }
   envText.insert(envText.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());

@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 
+#include "support/TempDir.h"
+
+using gh::test::TempDir;
 using SevenZip::Compression::LZMA::CoderPropID;
 using SevenZip::Compression::LZMA::SevenZipHelper;
 
@@ -42,17 +45,6 @@ std::string errorOf(F body) {
   return "";
 }
 
-class TempDir {
- public:
-  TempDir() : path_(std::filesystem::temp_directory_path() / ("gh_szh_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 void writeFile(const std::string& path, const gh::Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -8,6 +8,7 @@
 #include "decode/DecodeError.h"
 #include "support/LzmaHooks.h"
 #include "support/AssetWriter.h"
+#include "support/TempDir.h"
 
 using gh::Bytes;
 using gh::fixtures::BlockLayout;
@@ -43,13 +44,12 @@ class BFTest : public ::testing::Test {
     BF::StreamDecompressSize = {};
   }
   std::string writeFile(const std::string& name, const Bytes& bytes) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "bf_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
+    const std::string path = dir / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    return path;
   }
+  gh::test::TempDir dir;
 };
 
 const std::vector<Member> kMembers = {{"CAB-one", pattern(300, 1)}, {"archive:/CAB-two/CAB-two.resS", pattern(1000, 9)},

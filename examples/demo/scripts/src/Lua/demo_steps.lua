@@ -43,7 +43,7 @@ end
 
 -- A note written and read back with FileUtils.
 local function files()
-  local path = os.tmpname()
+  local path = Application.persistentDataPath .. "/demo-note.txt"
   FileUtils.create(path, "written by the demo")
   FileUtils.writeAppend(path, ", appended")
   print(string.format("demo: %s holds \"%s\" (%d bytes, md5 %s)", path, FileUtils.read(path),
