@@ -149,6 +149,7 @@ bool Misc::read(std::string str, std::string str2, std::optional<std::string> st
   s.callback = std::move(complete);
   startWorker();
   s.state.publish(STATE_READ);
+  s.thread.wake();
   return true;
 }
 
@@ -165,6 +166,7 @@ bool Misc::readBuffer(gh::ByteArray buf, std::string str2, std::optional<std::st
   s.callback = std::move(complete);
   startWorker();
   s.state.publish(STATE_READ_BUFFER);
+  s.thread.wake();
   return true;
 }
 
@@ -176,6 +178,7 @@ bool Misc::readFile(std::string str, std::string str2, CompleteFile complete) {
   s.callbackFile = std::move(complete);
   startWorker();
   s.state.publish(STATE_READ_FILE);
+  s.thread.wake();
   return true;
 }
 
@@ -187,6 +190,7 @@ bool Misc::readFileIntPtr(std::string str, std::string str2, CompleteFileIntPtr 
   s.callbackFileIntPtr = std::move(complete);
   startWorker();
   s.state.publish(STATE_READ_FILE_INTPTR);
+  s.thread.wake();
   return true;
 }
 

@@ -51,6 +51,8 @@ class Misc : public gh::engine::Component {
   static constexpr int32_t MAX_BUFF_SIZE = 8388608;
   // Decode output is sized in steps of a 2048 x 2048 texture per pixel byte.
   static constexpr int32_t kPixelsPerStep = 4194304;
+  // The worker looks for work this often; an accepted request also wakes it,
+  // so that back-to-back requests do not each wait out a poll.
   static constexpr int kPollMilliseconds = 10;
   // The largest texture edge the engine takes; bigger sizes in a file are
   // treated as damage rather than allocated.

@@ -28,9 +28,18 @@ struct Worker::Run {
   }
   bool stopRequested() const { return stopFlag.load(std::memory_order_acquire); }
 
+  void wake() {
+    {
+      std::lock_guard lock(mutex);
+      woken = true;
+    }
+    changed.notify_all();
+  }
+
   bool sleepFor(std::chrono::milliseconds period) {
     std::unique_lock lock(mutex);
-    changed.wait_for(lock, period, [this] { return stop; });
+    changed.wait_for(lock, period, [this] { return stop || woken; });
+    woken = false;
     return !stop;
   }
 
@@ -55,6 +64,7 @@ struct Worker::Run {
   std::mutex mutex;
   std::condition_variable changed;
   bool stop = false;
+  bool woken = false;
   bool ended = false;
   std::atomic<bool> stopFlag{false};
 };
@@ -161,6 +171,10 @@ void Worker::start(Body body) {
 
 void Worker::requestStop() {
   if (run_) run_->requestStop();
+}
+
+void Worker::wake() {
+  if (run_) run_->wake();
 }
 
 bool Worker::stop(std::chrono::milliseconds deadline) {

@@ -32,7 +32,8 @@ class Worker {
    public:
     explicit Token(Run& run) : run_(run) {}
     bool stopRequested() const;
-    // Waits for `period`, or less when stop is requested; false then.
+    // Waits for `period`, or less when stop is requested (false then) or the
+    // worker is woken.
     bool sleepFor(std::chrono::milliseconds period) const;
 
    private:
@@ -50,6 +51,9 @@ class Worker {
   // as an error naming the worker; it ends the thread, never the process.
   void start(Body body);
   void requestStop();
+  // Ends the body's current sleepFor early (or its next one, if it is not
+  // sleeping): new work need not wait out a poll period.
+  void wake();
   // Requests stop and waits up to `deadline` for the thread to end; true when
   // it ended (it is joined) or none runs. False when it is still running: it
   // is left to end on its own.

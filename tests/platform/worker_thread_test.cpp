@@ -75,6 +75,21 @@ TEST(Worker, StopWakesASleepingBodyAndJoinsIt) {
   EXPECT_TRUE(worker.stop(0ms)) << "a stopped worker stops again at once";
 }
 
+TEST(Worker, WakeEndsOneSleepEarlyWithoutStopping) {
+  gh::Worker worker("test waker");
+  std::atomic<int> passes{0};
+  worker.start([&](const gh::Worker::Token& token) {
+    while (token.sleepFor(1h)) ++passes;
+  });
+  worker.wake();
+  EXPECT_TRUE(waitFor([&] { return passes.load() == 1; }));
+  EXPECT_TRUE(worker.alive());
+  worker.wake();
+  EXPECT_TRUE(waitFor([&] { return passes.load() == 2; }));
+  EXPECT_TRUE(worker.stop(10s));
+  EXPECT_EQ(passes, 2);
+}
+
 TEST(Worker, SecondStartWhileRunningIsRefusedAndAStoppedWorkerStartsAgain) {
   gh::Worker worker("test restart");
   std::atomic<int> runs{0};

@@ -155,6 +155,20 @@ TEST_F(DecodeBindTest, AWaitingLuaHookGivesUpWhenTheWorkerIsStopped) {
   EXPECT_EQ(global("ran"), "nil");
 }
 
+TEST_F(DecodeBindTest, TheReadmeWiringDecodesAstcOnTheWorker) {
+  // 4 x 4 solid blue in one ASTC void-extent block (RGBA 0, 0, 255, 255).
+  const Bytes block = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  setBytes("bundle", bundle(54, block, 0));
+  run(R"(
+    Misc.init(nil, USINIT.streamDecompress, USINIT.streamDecompressSize, USINIT.decAstc, USINIT.decAstc)
+    misc:readBuffer(bundle, 'astc', nil, false, 4, function(err, tag, info)
+      pixel = tostring(err) .. ' ' .. info.bytes[0] .. ' ' .. info.bytes[2] .. ' ' .. info.bytes[3]
+    end)
+  )");
+  ASSERT_TRUE(stepUntil("pixel"));
+  EXPECT_EQ(global("pixel"), "nil 0 255 255");
+}
+
 TEST_F(DecodeBindTest, TheAstcHookIsNativeAndCallable) {
   run(R"(
     hook = USINIT.decAstc

@@ -7,6 +7,7 @@
 // frame tick (Misc::onMainThread); native hooks run on the worker directly.
 #include "decode/BF.h"
 #include "decode/Misc.h"
+#include "decode/SevenZipHooks.h"
 #include "decode/USINIT.h"
 #include "platform/lua/Delegates.h"
 #include "script/bind/DictionaryValue.h"
@@ -128,7 +129,10 @@ void bindDecode(lua_State* L) {
       .staticFunction("init", [] { USINIT::init(); })
       .staticProperty("dec", [] { return Misc::DEC(&USINIT::dec); })
       .staticProperty("dech", [] { return Misc::DECH(&USINIT::dech); })
-      .staticProperty("decAstc", [] { return Misc::DEC(&USINIT::decAstc); });
+      .staticProperty("decAstc", [] { return Misc::DEC(&USINIT::decAstc); })
+      // The LZMA hooks USINIT.init installs, for a script's own Misc.init.
+      .staticProperty("streamDecompress", [] { return US::sevenZipStreamDecompress(); })
+      .staticProperty("streamDecompressSize", [] { return US::sevenZipStreamDecompressSize(); });
 }
 
 }  // namespace gh::script
