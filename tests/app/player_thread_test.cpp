@@ -55,7 +55,12 @@ TEST(Player, DemoBootsUnpacksOnceAndShowsTheLoadingScreen) {
   EXPECT_TRUE(contains(first.output, "[Info] demo: the scripts are running")) << first.output;
   EXPECT_TRUE(contains(first.output, "demo: compressed module loaded through the hook (demo_tips)")) << first.output;
   EXPECT_TRUE(contains(first.output, "holds \"written by the demo, appended\" (29 bytes")) << first.output;
+  EXPECT_TRUE(contains(first.output, "demo: decoded sample.bundle off the main thread: texture 8x8 (format 4), "
+                                     "dictionaries {m_Name, value} {m_Name, value}"))
+      << first.output;
+  EXPECT_TRUE(contains(first.output, "demo: the engine loaded sample.bundle: demo_picture (class 28")) << first.output;
   EXPECT_TRUE(contains(first.output, "demo: all steps done, quitting")) << first.output;
+  EXPECT_TRUE(fs::exists(fs::path(data) / "sample.bundle")) << "the engine's copy of the packaged bundle";
   EXPECT_TRUE(fs::exists(fs::path(data) / "src/Lua/Main.lua"));
   EXPECT_TRUE(fs::exists(fs::path(data) / "cfg"));
 

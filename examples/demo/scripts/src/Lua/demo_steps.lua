@@ -78,6 +78,41 @@ local function socket()
   SocketManager.connect("127.0.0.1", port)
 end
 
+-- The packaged sample bundle decoded on the decode worker (texture size and
+-- the dictionaries' keys), then loaded into the engine and listed.
+local function bundle()
+  pending = pending + 1
+  USINIT.init()
+  local misc = GameObject.New("demo decode"):AddComponent(typeof(Misc))
+  AndroidHelper.MiscRead(misc, "sample.bundle", false, "sample.bundle", nil, false, 4, function(err, tag, info)
+    if err then
+      print("demo: decoding " .. tag .. " failed: " .. err)
+    else
+      local dictionaries = {}
+      for _, d in ipairs(info.list) do
+        local keys = {}
+        for key in pairs(d) do keys[#keys + 1] = key end
+        table.sort(keys)
+        dictionaries[#dictionaries + 1] = "{" .. table.concat(keys, ", ") .. "}"
+      end
+      print(string.format("demo: decoded %s off the main thread: texture %dx%d (format %d), dictionaries %s", tag,
+        info.a, info.b, info.textureFormat, table.concat(dictionaries, " ")))
+    end
+    local loaded = AndroidHelper.LoadFromMemoryAssetBundle("sample.bundle", false)
+    if loaded then
+      local assets = {}
+      for _, a in ipairs(loaded.assets) do
+        assets[#assets + 1] = string.format("%s (class %d, %d bytes)", a.name, a.classId, a.size)
+      end
+      print("demo: the engine loaded sample.bundle: " .. table.concat(assets, ", "))
+      loaded:Unload(true)
+    else
+      print("demo: the engine could not load sample.bundle")
+    end
+    stepDone()
+  end)
+end
+
 -- A download with progress, when DEMO_DOWNLOAD_URL names one.
 local function download()
   local url = os.getenv("DEMO_DOWNLOAD_URL")
@@ -113,6 +148,7 @@ function M.run(onFinished)
   packedModule()
   files()
   socket()
+  bundle()
   download()
   stepDone()
 end
