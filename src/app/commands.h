@@ -24,6 +24,6 @@ inline const CLI::Validator kNotNegative(
       if (CLI::detail::lexical_cast(value, number) && number >= 0) return {};
       return "must be a number, 0 or more (got " + value + ")";
     },
-    "NUMBER >= 0", "NOT_NEGATIVE");
+    "NONNEGATIVE", "NOT_NEGATIVE");
 
 }  // namespace gh::app
