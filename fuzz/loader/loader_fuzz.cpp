@@ -19,6 +19,7 @@
 #include "FuzzSupport.h"
 #include "boot/ScriptFileLoader.h"
 #include "boot/SevenZipHelper.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using SevenZip::Compression::LZMA::SevenZipHelper;
@@ -68,7 +69,7 @@ std::optional<std::string> expectedPath(const std::string& name, const std::vect
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static gh::fuzz::ScratchDir scratch("fuzz_loader");
+  static const gh::test::TempDir scratch;
   if (size == 0) return 0;
   const Fields f = split(data, size);
   ScriptFileLoader& loader = ScriptFileLoader::Instance();

@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "boot/LZMA.h"
 #include "platform/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const gh::fuzz::ScratchDir scratch("fuzz_lzma_file");
+  static const gh::test::TempDir scratch;
   if (size == 0) return 0;
   const gh::Bytes input(data + 1, data + size);
   const fs::path in = scratch.path() / "in.lzma";

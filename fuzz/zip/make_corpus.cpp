@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,9 @@
 
 namespace fs = std::filesystem;
 using gh::test::ZipEntry;
+using gh::test::zipBytes;
 
 namespace {
-
-std::string zipBytes(const fs::path& dir, const std::vector<ZipEntry>& entries, const std::string& password = "") {
-  const fs::path path = dir / "seed.tmp";
-  gh::test::writeZip(path.string(), entries, password);
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  fs::remove(path);
-  return bytes;
-}
 
 // Marks every entry as encrypted with strong encryption (general purpose
 // flag bits 0 and 6), a method libzip cannot read.
@@ -52,16 +43,16 @@ int main(int argc, char** argv) {
     uint8_t operation;
     std::string bytes;
   } seeds[] = {
-      {"tree", 0, zipBytes(dir, tree)},
-      {"tree-file", 1, zipBytes(dir, tree)},
-      {"tree-url", 2, zipBytes(dir, tree)},
-      {"climbing", 0, zipBytes(dir, {{"a/../../outside.txt", "x"}, {"ok.txt", "y"}})},
-      {"rooted", 1, zipBytes(dir, {{"/abs.txt", "x"}})},
-      {"backslash", 2, zipBytes(dir, {{"dir\\..\\..\\b.txt", "x"}, {"dir\\c.txt", "y"}})},
-      {"aes-memory", 6, zipBytes(dir, tree, "secret")},
-      {"aes-file", 4, zipBytes(dir, tree, "secret")},
-      {"aes-url", 5, zipBytes(dir, tree, "secret")},
-      {"strong-encryption", 1, withStrongEncryption(zipBytes(dir, {{"cfg", "1.0.2"}}))},
+      {"tree", 0, zipBytes(tree)},
+      {"tree-file", 1, zipBytes(tree)},
+      {"tree-url", 2, zipBytes(tree)},
+      {"climbing", 0, zipBytes({{"a/../../outside.txt", "x"}, {"ok.txt", "y"}})},
+      {"rooted", 1, zipBytes({{"/abs.txt", "x"}})},
+      {"backslash", 2, zipBytes({{"dir\\..\\..\\b.txt", "x"}, {"dir\\c.txt", "y"}})},
+      {"aes-memory", 6, zipBytes(tree, "secret")},
+      {"aes-file", 4, zipBytes(tree, "secret")},
+      {"aes-url", 5, zipBytes(tree, "secret")},
+      {"strong-encryption", 1, withStrongEncryption(zipBytes({{"cfg", "1.0.2"}}))},
       {"empty", 0, ""},
   };
   for (const auto& seed : seeds) {

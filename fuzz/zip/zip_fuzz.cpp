@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,11 @@ using gh::fuzz::check;
 // The scratch folder (the archive and the destination `out`) and the
 // engine that runs the tasks.
 struct Scratch {
-  Scratch() : dir("fuzz_zip") {
+  Scratch() {
     gh::Log::setSink(nullptr);
     owner = engine.createObject("Boot").AddComponent<gh::engine::Component>();
   }
-  gh::fuzz::ScratchDir dir;
+  gh::test::TempDir dir;
   gh::engine::Engine engine;
   std::shared_ptr<gh::engine::Component> owner;
 };

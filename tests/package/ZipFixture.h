@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,17 @@ inline std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
 inline std::string readFileText(const std::filesystem::path& path) {
   const auto bytes = readFileBytes(path);
   return {bytes.begin(), bytes.end()};
+}
+
+// The bytes of an archive writeZip makes, for fixtures held in memory;
+// `patch` may rewrite the archive file (patchZipEntry) before it is read.
+inline std::string zipBytes(const std::vector<ZipEntry>& entries, const std::string& password = "",
+                            const std::function<void(const std::string& path)>& patch = {}) {
+  const TempDir dir;
+  const std::string path = dir / "archive.zip";
+  writeZip(path, entries, password);
+  if (patch) patch(path);
+  return readFileText(path);
 }
 
 inline void writeFileText(const std::filesystem::path& path, const std::string& text) {
