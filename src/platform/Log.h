@@ -2,8 +2,11 @@
 //
 // Every subsystem writes here; the player's sink prints "[Info] ...",
 // "[Warning] ..." and so on, and the debug console subscribes to capture it.
-// Safe to call from any thread: entries are delivered on the calling thread,
-// one at a time.
+// Safe to call from any thread. The sink sees every entry at once, on the
+// thread that wrote it. Subscribers see entries on the main thread only, in
+// the order they were written: a line written on another thread waits in a
+// queue until `deliverPending`, which each engine frame runs first (and any
+// main-thread write before its own line).
 #pragma once
 
 #include <functional>
@@ -32,17 +35,22 @@ class Log {
   }
   static void write(LogType type, std::string_view message, std::string_view stack = {});
 
+  // Main thread: hands the queued lines of other threads to the subscribers.
+  // Does nothing on any other thread.
+  static void deliverPending();
+
   // Returns an id for `unsubscribe`.
   static int subscribe(Subscriber subscriber);
   static void unsubscribe(int id);
 
-  // The sink sees every entry after the subscribers; by default it prints to
-  // stderr. Tests silence it or capture it.
+  // The sink sees every entry (a main-thread one after the subscribers); by
+  // default it prints to stderr. Tests silence it or capture it.
   static void setSink(Subscriber sink);
   static void resetSink();
 };
 
-// Collects log entries for the lifetime of the object; handy in tests.
+// Collects log entries for the lifetime of the object; handy in tests. Reading
+// it on the main thread first takes in the lines queued by other threads.
 class LogCapture {
  public:
   struct Entry {

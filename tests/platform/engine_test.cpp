@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,45 @@ TEST(FrameGuard, FailingTasksAndPostedFunctionsAreLoggedAndTheFrameGoesOn) {
   EXPECT_TRUE(logged(capture, "a posted function failed: unknown exception", ""));
   EXPECT_EQ(trace, (std::vector<std::string>{"second posted", "Start", "Fixed", "Update", "Late", "Fixed", "Update",
                                              "Late"}));
+}
+
+TEST(Log, LinesFromOtherThreadsReachSubscribersInTheNextFrameInOrderOnTheMainThread) {
+  struct Seen {
+    std::string message;
+    std::thread::id thread;
+  };
+  std::vector<Seen> subscribed;
+  std::vector<Seen> sunk;
+  std::mutex sunkMutex;
+  const int id = gh::Log::subscribe([&](const std::string& message, const std::string&, gh::LogType) {
+    subscribed.push_back({message, std::this_thread::get_id()});
+    // A subscriber may log again.
+    if (message == "worker 2") gh::Log::log("echo of worker 2");
+  });
+  gh::Log::setSink([&](const std::string& message, const std::string&, gh::LogType) {
+    std::lock_guard lock(sunkMutex);
+    sunk.push_back({message, std::this_thread::get_id()});
+  });
+  Engine engine;
+  std::thread::id workerId;
+  std::thread worker([&] {
+    workerId = std::this_thread::get_id();
+    for (int i = 1; i <= 3; ++i) gh::Log::log("worker " + std::to_string(i));
+  });
+  worker.join();
+  EXPECT_TRUE(subscribed.empty()) << "a subscriber ran off the main thread";
+  ASSERT_EQ(sunk.size(), 3u);
+  EXPECT_EQ(sunk[0].thread, workerId) << "the sink waited for the frame";
+
+  engine.step(0.02);
+  gh::Log::unsubscribe(id);
+  gh::Log::resetSink();
+  std::vector<std::string> order;
+  for (const Seen& seen : subscribed) {
+    order.push_back(seen.message);
+    EXPECT_EQ(seen.thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"worker 1", "worker 2", "echo of worker 2", "worker 3"}));
 }
 
 TEST(Log, SubscribersSeeEveryLevel) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FrameGuard.h"
+#include "platform/Log.h"
 
 namespace gh::engine {
 namespace {
@@ -200,6 +201,7 @@ void Engine::step(double dt) {
   input.beginFrame(frameCount_);
   logMessages.pump();
 
+  Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
   forEachComponent([](Component& c) {
