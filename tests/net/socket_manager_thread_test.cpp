@@ -363,6 +363,24 @@ TEST_F(SocketManagerTest, InitAgainWhileRunningOnlyWarnsAndAfterDestroyStartsAFr
   connectToPeer();
 }
 
+TEST_F(SocketManagerTest, InitAfterDestroyReturnsAtOnceWhileTheOldWorkerIsStuckInANameLookup) {
+  resolver_guard::holdLookups();
+  state().probeHost = resolver_guard::kHeldName;
+  SocketManager::connect("127.0.0.1", peer_->port());
+  ASSERT_TRUE(waitUntil([] { return resolver_guard::heldLookups() == 1; }));
+  SocketManager::destroy();
+  const auto before = std::chrono::steady_clock::now();
+  SocketManager::init();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "init waited for the old worker";
+  state().probeHost = kNumericProbeHost;  // for the new worker's connect
+  resolver_guard::releaseHeldLookups();
+  // The old worker ends without reporting; the new one serves.
+  connectToPeer();
+  tick(3);
+  EXPECT_EQ(connects_, 1);
+  EXPECT_EQ(disconnects_, 0) << "the stopped worker reported its failed lookup";
+}
+
 TEST_F(SocketManagerTest, ThreadRunRefusesToRunOnTheMainThread) {
   EXPECT_THAT([] { SocketManager::threadRun(); }, ThrowsMessage<std::runtime_error>(HasSubstr("worker thread")));
 }
