@@ -52,7 +52,8 @@ class AndroidHelperTest : public ::testing::Test {
     gh::test::writeZip(dir / "game.apk", {{"assets/b.bundle", asText(sampleBytes())},
                                           {"assets/_32/b32.bundle", asText(sampleBytes(4))},
                                           {"assets/b32.bundle", asText(sampleBytes())},
-                                          {"assets/lua/main.lua", "return 'packaged'"}});
+                                          {"assets/lua/main.lua", "return 'packaged'"},
+                                          {"assets/full", asText(sampleBytes())}});
     activity = std::make_unique<gh::android::Activity>(dir / "game.apk");
     gh::android::Activity::setCurrent(activity.get());
     AndroidZip::init(false);
@@ -120,6 +121,11 @@ TEST_F(AndroidHelperTest, MissingEntriesGiveNullAndFailedCopiesAreLogged) {
   EXPECT_FALSE(AndroidHelper::LoadFromMemoryAssetBundle("b.bundle", false));
   EXPECT_TRUE(log.contains(gh::LogType::Error, "no-such-dir/b.bundle"));
   EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
+  // A full device: the copy of entry "full" lands on /dev/full.
+  log.clear();
+  engine.persistentDataPath = "/dev";
+  EXPECT_FALSE(AndroidHelper::LoadFromMemoryAssetBundle("full", false));
+  EXPECT_TRUE(log.contains(gh::LogType::Error, "/dev/full")) << (log.entries().empty() ? "" : log.entries()[0].message);
 }
 
 TEST_F(AndroidHelperTest, AnEarlierLongerCopyIsReplacedWhole) {
