@@ -116,6 +116,8 @@ bool dumpUi(const gh::engine::Engine& engine, const std::string& file) {
   }
   std::ofstream out(file, std::ios::trunc);
   out << all.dump(2) << "\n";
+  // Closed here: a failing flush (a full disk) shows only then.
+  out.close();
   return static_cast<bool>(out);
 }
 
