@@ -118,18 +118,22 @@ void DebuggerX::takePendingLines() {
 
 void DebuggerX::LogHandler(const std::string& condition, const std::string& stackTrace, gh::LogType type) {
   const char* name = "Info";
+  bool show = _showInfoLog;
   switch (type) {
     case gh::LogType::Error:
     case gh::LogType::Exception:
       name = "Error";
+      show = _showErrorLog;
       ++_errorLogCount;
       break;
     case gh::LogType::Assert:
       name = "Fatal";
+      show = _showFatalLog;
       ++_fatalLogCount;
       break;
     case gh::LogType::Warning:
       name = "Warning";
+      show = _showWarningLog;
       ++_warningLogCount;
       break;
     case gh::LogType::Log:
@@ -137,7 +141,7 @@ void DebuggerX::LogHandler(const std::string& condition, const std::string& stac
       break;
   }
   _logInformations.push_back({captureTime(), name, condition, stackTrace});
-  if (shown(_logInformations.back())) shownLines_.push_back(static_cast<int32_t>(_logInformations.size() - 1));
+  if (show) shownLines_.push_back(static_cast<int32_t>(_logInformations.size() - 1));
   if (_warningLogCount > 0) _fpsColor = console_colors::yellow;
   if (_errorLogCount > 0) _fpsColor = console_colors::red;
 }

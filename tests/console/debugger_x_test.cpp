@@ -189,6 +189,18 @@ TEST_F(DebuggerXTest, FiltersHideLinesButKeepTheirNumbersAndCounts) {
   EXPECT_EQ(console._currentLogIndex, 3) << "turning the selected line off changes nothing";
   scene.driver.tap(rowToggle(0));
   EXPECT_EQ(console._currentLogIndex, 1);
+
+  // Lines captured while their filter is off wait for it to come back on.
+  gh::Log::log("line 4 info");
+  gh::Log::warning("line 5 warning");
+  scene.driver.frame();
+  // (The last text is the selected line's detail view.)
+  EXPECT_EQ(listedMessages(), (std::vector<std::string>{"line 1 warning", "line 3 error", "line 5 warning",
+                                                        "line 1 warning\r\n\r\n"}));
+  scene.driver.tap(DrawKind::Toggle, "Info [3]");
+  scene.driver.frame();
+  EXPECT_EQ(listedMessages(), (std::vector<std::string>{"line 0 info", "line 1 warning", "line 2 info", "line 3 error",
+                                                        "line 4 info", "line 5 warning", "line 1 warning\r\n\r\n"}));
 }
 
 TEST_F(DebuggerXTest, ClearEmptiesTheListAndWhitensTheButton) {
