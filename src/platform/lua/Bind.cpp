@@ -24,12 +24,16 @@ int invokerGc(lua_State* L) {
   return 0;
 }
 
+// The operation's name (upvalue 1) is read only on the error path: this
+// runs on every bound call.
 int invokeThunk(lua_State* L) {
   auto* box = static_cast<InvokerBox*>(lua_touserdata(L, lua_upvalueindex(2)));
-  const char* name = lua_tostring(L, lua_upvalueindex(1));
-  const int results = guarded(L, name, [&] { return box->invoker->invoke(L); });
-  if (results < 0) return lua_error(L);
-  return results;
+  try {
+    return box->invoker->invoke(L);
+  } catch (...) {
+    pushCurrentError(L, lua_tostring(L, lua_upvalueindex(1)));
+  }
+  return lua_error(L);
 }
 
 class OverloadInvoker final : public Invoker {
@@ -111,21 +115,35 @@ int boxEquals(lua_State* L) {
 
 bool gameObjectAlive(const ObjectBox& box) { return !box.watch.expired(); }
 
-// __index of instances: upvalues (methods, getters, class name).
-int instanceIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  if (!lua_isnil(L, -1)) return 1;
-  lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(2));
-  if (lua_isnil(L, -1)) {
-    lua_pushstring(L, format(msg::kNoMember, {lua_tostring(L, lua_upvalueindex(3)), describeValue(L, 2)}).c_str());
-    return lua_error(L);
-  }
-  lua_pushvalue(L, 1);
-  lua_call(L, 1, 1);
-  return 1;
+// The missing-member error of instances: upvalue the class name.
+int instanceMissing(lua_State* L) {
+  lua_pushstring(L, format(msg::kNoMember, {lua_tostring(L, lua_upvalueindex(1)), describeValue(L, 2)}).c_str());
+  return lua_error(L);
+}
+
+// __index of instances, in Lua so that the JIT compiles a method lookup
+// into the calling script's trace: methods first, then property getters.
+const char kInstanceIndexChunk[] = R"lua(
+local methods, getters, missing = ...
+return function(object, key)
+  local method = methods[key]
+  if method ~= nil then return method end
+  local getter = getters[key]
+  if getter ~= nil then return getter(object) end
+  return missing(object, key)
+end
+)lua";
+
+// Pushes the __index function over the methods and getters tables at the
+// given stack indices.
+void pushInstanceIndex(lua_State* L, int methods, int getters, const std::string& className) {
+  if (luaL_loadbuffer(L, kInstanceIndexChunk, sizeof kInstanceIndexChunk - 1, "=index") != 0)
+    throw std::logic_error(std::string("instance index chunk: ") + lua_tostring(L, -1));
+  lua_pushvalue(L, methods);
+  lua_pushvalue(L, getters);
+  lua_pushlstring(L, className.data(), className.size());
+  lua_pushcclosure(L, instanceMissing, 1);
+  lua_call(L, 3, 1);
 }
 
 // __newindex of instances: upvalues (setters, getters, class name).
@@ -490,10 +508,7 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
   lua_rawset(L, meta);
   lua_pushlstring(L, shortName_.data(), shortName_.size());
   lua_setfield(L, meta, "__name");
-  lua_pushvalue(L, methods_);
-  lua_pushvalue(L, getters_);
-  lua_pushlstring(L, shortName_.data(), shortName_.size());
-  lua_pushcclosure(L, instanceIndex, 3);
+  pushInstanceIndex(L, methods_, getters_, shortName_);
   lua_setfield(L, meta, "__index");
   lua_pushvalue(L, setters_);
   lua_pushvalue(L, getters_);
