@@ -199,7 +199,6 @@ void Engine::step(double dt) {
   time_ += dt;
   ++frameCount_;
   input.beginFrame(frameCount_);
-  logMessages.pump();
 
   Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
