@@ -65,19 +65,21 @@ void registerBundleCallbackTypes(lua_State* L) {
 void bindBundles(lua_State* L) {
   BundleAssets::install();
 
-  gh::lua::ClassBuilder<AssetBundle>(L, "AssetBundle")
-      .staticFunction("LoadFromFile", [](std::string path) { return AssetBundle::LoadFromFile(path); })
+  // The bundle and its request name each other: both tables exist before
+  // either's members are recorded.
+  gh::lua::ClassBuilder<AssetBundle> bundle(L, "AssetBundle");
+  gh::lua::ClassBuilder<AssetBundleCreateRequest>(L, "AssetBundleCreateRequest")
+      .property("isDone", [](AssetBundleCreateRequest& r) { return r.isDone(); })
+      .property("progress", [](AssetBundleCreateRequest& r) { return r.progress(); })
+      .property("assetBundle", [](AssetBundleCreateRequest& r) { return r.assetBundle(); });
+
+  bundle.staticFunction("LoadFromFile", [](std::string path) { return AssetBundle::LoadFromFile(path); })
       .staticFunction("LoadFromFileAsync", [](std::string path) { return AssetBundle::LoadFromFileAsync(path); })
       .method("GetAllAssetNames", [](AssetBundle& b) { return b.GetAllAssetNames(); })
       .method("LoadAsset", [](AssetBundle& b, std::string name) { return b.LoadAsset(name); })
       .method("Unload", [](AssetBundle& b, bool unloadAllLoadedObjects) { b.Unload(unloadAllLoadedObjects); })
       .property("assets", [](AssetBundle& b) { return b.assets(); })
       .field("name", &AssetBundle::name);
-
-  gh::lua::ClassBuilder<AssetBundleCreateRequest>(L, "AssetBundleCreateRequest")
-      .property("isDone", [](AssetBundleCreateRequest& r) { return r.isDone(); })
-      .property("progress", [](AssetBundleCreateRequest& r) { return r.progress(); })
-      .property("assetBundle", [](AssetBundleCreateRequest& r) { return r.assetBundle(); });
 
   gh::lua::ClassBuilder<AndroidHelper>(L, "AndroidHelper")
       .staticFunction("New", [] { return std::make_shared<AndroidHelper>(); })

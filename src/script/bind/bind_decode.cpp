@@ -85,6 +85,16 @@ void bindDecode(lua_State* L) {
   using Decompress = WorkerHook<std::shared_ptr<MemoryStream>(std::shared_ptr<MemoryStream>)>;
   using DecompressSize = WorkerHook<std::shared_ptr<MemoryStream>(std::shared_ptr<MemoryStream>, int64_t)>;
 
+  // The record first, so that the members below name it as scripts do.
+  gh::lua::ClassBuilder<Misc::INFO>(L, "Misc.INFO")
+      .constructor<>()
+      .field("a", &Misc::INFO::a)
+      .field("b", &Misc::INFO::b)
+      .field("bytes", &Misc::INFO::bytes)
+      .field("textureFormat", &Misc::INFO::textureFormat)
+      .field("list", &Misc::INFO::list)
+      .field("flag", &Misc::INFO::flag);
+
   gh::lua::ClassBuilder<Misc>(L, "Misc")
       .staticFunction("init",
                       [](Misc::CREATE_FILE create, Decompress decompress, DecompressSize decompressSize, Hook dec,
@@ -113,15 +123,6 @@ void bindDecode(lua_State* L) {
                                    Misc::CompleteFileIntPtr complete) {
         return misc.readFileIntPtr(std::move(str), std::move(str2), std::move(complete));
       });
-
-  gh::lua::ClassBuilder<Misc::INFO>(L, "Misc.INFO")
-      .constructor<>()
-      .field("a", &Misc::INFO::a)
-      .field("b", &Misc::INFO::b)
-      .field("bytes", &Misc::INFO::bytes)
-      .field("textureFormat", &Misc::INFO::textureFormat)
-      .field("list", &Misc::INFO::list)
-      .field("flag", &Misc::INFO::flag);
 
   // The hooks are callback objects, so that passing them to Misc.init keeps
   // them native (they run on the worker); they can be called like functions.
