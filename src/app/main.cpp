@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = 0;
   for (const auto& [name, setup] : gh::app::registry()) setup(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints and exits 0; any other command-line error exits 2, like a
+    // wrong package or output path found before anything runs.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
   return exitCode;
 }

@@ -199,7 +199,7 @@ TEST(Player, FailedStartUpsExitWithAReason) {
       {"negative frame count",
        [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}}); },
        {"--frames", "-1"},
-       105,
+       2,
        "--frames: must be a number, 0 or more (got -1)\n"},
       {"script error in Main",
        [](const TempDir& d) { return makePackage(d, "v1", {{"src/Lua/Main.lua", "function Main() error('boom') end"}}); },
