@@ -8,6 +8,7 @@
 
 #include "ScriptBindTest.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Ui.h"
 
 namespace {
@@ -116,6 +117,28 @@ TEST_F(UiBindTest, TexturesLoadImagesAndReadPixels) {
   EXPECT_EQ(global("second"), "0.00 1.00 0.00 0.50");
   EXPECT_EQ(global("clamped"), "1.00 1.00");
   EXPECT_EQ(global("bad"), "false 2");
+}
+
+TEST_F(UiBindTest, LayoutFromScriptsAndHitTestsInScreenPixels) {
+  engine.createObject("Canvas").AddComponent<gh::engine::Canvas>();
+  engine.createObject("Canvas/Corner");
+  run(R"(
+    local rt = GameObject.Find('Canvas/Corner'):AddComponent(typeof(RectTransform))
+    rt.anchorMin = Vector2.New(0, 0)
+    rt.anchorMax = Vector2.New(0, 0)
+    rt.pivot = Vector2.New(0, 0)
+    rt.sizeDelta = Vector2.New(200, 100)
+    rt.anchoredPosition = Vector2.New(10, 10)
+    local r = rt.rect
+    local hit = RectTransformUtility.RectangleContainsScreenPoint
+    out = string.format('%g %g %g %g', r.x, r.y, r.width, r.height) .. ' ' ..
+      tostring(hit(rt, Vector2.New(10, 10))) .. tostring(hit(rt, Vector2.New(209, 109))) ..
+      tostring(hit(rt, Vector2.New(210, 50))) .. tostring(hit(rt, Vector2.New(9, 50), nil))
+  )");
+  EXPECT_EQ(global("out"), "0 0 200 100 truetruefalsefalse");
+  auto rt = engine.find("Canvas/Corner")->GetComponent<gh::engine::RectTransform>();
+  ASSERT_TRUE(rt);
+  EXPECT_EQ(rt->screenRect(), (gh::engine::Rect{10, 10, 200, 100}));
 }
 
 TEST_F(UiBindTest, WrongValuesAreScriptErrors) {

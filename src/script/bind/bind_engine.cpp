@@ -140,8 +140,10 @@ void bindTypes(lua_State* L) {
   lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
-void bindGameObject(lua_State* L) {
-  ClassBuilder<GameObject>(L, "GameObject")
+// The object and its transform name each other: both tables exist before
+// either's members are recorded.
+void bindGameObject(ClassBuilder<GameObject>& gameObject) {
+  gameObject
       .staticFunction(
           "New", [] { return &currentEngine().addRoot(kDefaultObjectName); },
           [](std::string name) { return &currentEngine().addRoot(std::move(name)); })
@@ -176,10 +178,10 @@ void bindGameObject(lua_State* L) {
       });
 }
 
-void bindTransform(lua_State* L) {
+void bindTransform(ClassBuilder<gh::engine::Transform>& transform) {
   using gh::engine::Transform;
   using gh::engine::Vector3;
-  ClassBuilder<Transform>(L, "Transform")
+  transform
       .property("gameObject", [](Transform& t) { return &t.gameObject(); })
       .property(
           "position", [](Transform& t) { return t.position(); }, [](Transform& t, Vector3 v) { t.setPosition(v); })
@@ -320,8 +322,10 @@ void bindDebug(lua_State* L) {
 
 void bindEngine(lua_State* L) {
   bindTypes(L);
-  bindGameObject(L);
-  bindTransform(L);
+  ClassBuilder<GameObject> gameObject(L, "GameObject");
+  ClassBuilder<gh::engine::Transform> transform(L, "Transform");
+  bindGameObject(gameObject);
+  bindTransform(transform);
   bindApplication(L);
   bindScreen(L);
   bindPlayerPrefs(L);

@@ -109,12 +109,6 @@ void bindComponents(lua_State* L) {
       .field("sortingOrder", &engine::SpriteRenderer::sortingOrder)
       .field("flipX", &engine::SpriteRenderer::flipX)
       .field("flipY", &engine::SpriteRenderer::flipY);
-  ClassBuilder<engine::RectTransform>(L, "RectTransform")
-      .field("anchoredPosition", &engine::RectTransform::anchoredPosition)
-      .field("sizeDelta", &engine::RectTransform::sizeDelta)
-      .field("pivot", &engine::RectTransform::pivot)
-      .field("anchorMin", &engine::RectTransform::anchorMin)
-      .field("anchorMax", &engine::RectTransform::anchorMax);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // `text.color.r = 0` changes nothing; assign a whole Color instead.
 #include <stdexcept>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Ui.h"
 #include "platform/lua/Bind.h"
 #include "platform/lua/Delegates.h"
@@ -38,6 +40,7 @@ using engine::Rect;
 constexpr int kMaxTextureSide = 16384;
 
 struct TextAnchors {};
+struct RectTransformUtility {};
 
 void bindValues(lua_State* L) {
   ClassBuilder<Color>(L, "Color")
@@ -154,12 +157,36 @@ void bindWidgets(lua_State* L) {
       .field("sortingOrder", &engine::Canvas::sortingOrder);
 }
 
+// Layout: the element's own rectangle, and hit tests in screen pixels
+// against the rectangle it covers under its canvas.
+void bindLayout(lua_State* L) {
+  using engine::RectTransform;
+  ClassBuilder<RectTransform>(L, "RectTransform")
+      .field("anchoredPosition", &RectTransform::anchoredPosition)
+      .field("sizeDelta", &RectTransform::sizeDelta)
+      .field("pivot", &RectTransform::pivot)
+      .field("anchorMin", &RectTransform::anchorMin)
+      .field("anchorMax", &RectTransform::anchorMax)
+      .property("rect", [](RectTransform& r) { return r.rect(); });
+  // The camera argument is taken and unused: the canvas covers the screen.
+  auto contains = [](RectTransform& r, engine::Vector2 p) {
+    const std::optional<Rect> area = r.screenRect();
+    return area && p.x >= area->x && p.x < area->x + area->width && p.y >= area->y && p.y < area->y + area->height;
+  };
+  ClassBuilder<RectTransformUtility>(L, "RectTransformUtility")
+      .staticFunction("RectangleContainsScreenPoint", contains,
+                      [contains](RectTransform& r, engine::Vector2 p, std::shared_ptr<engine::Camera>) {
+                        return contains(r, p);
+                      });
+}
+
 }  // namespace
 
 void bindUi(lua_State* L) {
   bindValues(L);
   bindTextures(L);
   bindWidgets(L);
+  bindLayout(L);
 }
 
 }  // namespace gh::script
