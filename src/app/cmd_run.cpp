@@ -3,6 +3,7 @@
 // `Main`), runs the engine in real time and reports how start-up went.
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "app/player_GuiDump.h"
 #include "app/player_Input.h"
 #include "app/player_LoadingScreen.h"
+#include "app/player_Lockstep.h"
 #include "app/player_OutputPath.h"
 #include "app/player_PackageCheck.h"
 #include "boot/Main.h"
@@ -48,6 +50,11 @@ struct Options {
   std::optional<int64_t> frames;
   std::optional<double> seconds;
   int fps = 60;
+  // Neither given: lockstep when fps is 0.
+  bool lockstep = false;
+  bool noLockstep = false;
+  double waitLimit = 10;
+  bool logFrames = false;
   std::string dumpUi;
   std::string dumpGui;
   std::string input;
@@ -169,6 +176,7 @@ class Player {
       return 2;
     }
     screen_.installLogSink();
+    if (options_.logFrames) screen_.stampFrames(frame_);
 
     gh::android::Activity activity(fs::absolute(options_.package).string());
     gh::android::Activity::setCurrent(&activity);
@@ -189,12 +197,11 @@ class Player {
       bar->setFillAmount(0);
       engine.createObject("Canvas/Loading/Effect/RawImage").AddComponent<gh::engine::RawImage>();
       screen_.watch(text, bar);
-      for (const auto& scripted : input) engine.input.queue(scripted.frame, scripted.event);
       // Before the boot, so the console captures the boot's own lines.
       if (options_.console) engine.createObject("DebuggerX").AddComponent<DebuggerX>(consoleFacts(host));
       auto boot = engine.createObject("Main").AddComponent<Main>(options_.zip);
 
-      loop(engine, *boot);
+      loop(engine, *boot, input);
       screen_.finish();
       bool dumped = options_.dumpUi.empty() || dumpUi(engine, options_.dumpUi);
       if (!dumped) std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpUi.c_str());
@@ -202,7 +209,9 @@ class Player {
         std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpGui.c_str());
         dumped = false;
       }
-      if (boot->phase() == Main::Phase::Running) {
+      if (!lockstepError_.empty()) {
+        std::fprintf(stderr, "gamehost run: %s\n", lockstepError_.c_str());
+      } else if (boot->phase() == Main::Phase::Running) {
         status = dumped ? 0 : 1;
       } else if (boot->phase() == Main::Phase::Failed) {
         std::fprintf(stderr, "gamehost run: start-up failed: %s\n", boot->failure().c_str());
@@ -225,7 +234,9 @@ class Player {
   }
 
  private:
-  void loop(gh::engine::Engine& engine, Main& boot) {
+  void loop(gh::engine::Engine& engine, Main& boot, const std::vector<gh::app::ScriptedPointerEvent>& input) {
+    const bool lockstep = options_.lockstep || (options_.fps == 0 && !options_.noLockstep);
+    const auto waitLimit = std::chrono::milliseconds(static_cast<int64_t>(options_.waitLimit * 1000));
     const auto start = Clock::now();
     const auto frameTime = options_.fps > 0 ? std::chrono::duration<double>(1.0 / options_.fps)
                                             : std::chrono::duration<double>(0);
@@ -234,8 +245,15 @@ class Player {
     bool externalSent = false;
     for (int64_t frame = 0;; ++frame) {
       if (options_.frames && frame >= *options_.frames) break;
+      if (lockstep) {
+        if (auto problem = gh::app::waitForLocalWork(waitLimit)) {
+          lockstepError_ = std::move(*problem);
+          break;
+        }
+      }
       const auto now = Clock::now();
       if (options_.seconds && std::chrono::duration<double>(now - start).count() >= *options_.seconds) break;
+      frame_.store(frame + 1, std::memory_order_relaxed);
       engine.step(std::chrono::duration<double>(now - last).count());
       last = now;
       screen_.frame();
@@ -243,6 +261,9 @@ class Player {
       if (boot.phase() == Main::Phase::Running && !running) {
         running = true;
         screen_.finish();
+        // Replayed frames count from the first frame after Main returned, so
+        // a tap means the same moment in the game however long start-up took.
+        for (const auto& scripted : input) engine.input.queue(engine.frameCount() + scripted.frame, scripted.event);
       }
       if (running && !externalSent && !options_.external.empty()) {
         externalSent = true;
@@ -255,6 +276,10 @@ class Player {
 
   const Options& options_;
   gh::app::LoadingScreenPrinter screen_;
+  // The frame being run (0 before the first), for frame-stamped log lines
+  // from any thread.
+  std::atomic<int64_t> frame_{0};
+  std::string lockstepError_;
 };
 
 void setup(CLI::App& app, int& exitCode) {
@@ -270,6 +295,18 @@ void setup(CLI::App& app, int& exitCode) {
   command->add_option("--fps", options->fps, "Frames per second; 0 runs frames back to back")
       ->check(gh::app::kNotNegative)
       ->capture_default_str();
+  CLI::Option* lockstep =
+      command->add_flag("--lockstep", options->lockstep,
+                        "Before each frame, wait until the local background work (package and file reads, "
+                        "decoding) handed off earlier has its result, so runs repeat frame for frame; network "
+                        "work keeps its real timing (default with --fps 0)");
+  command->add_flag("--no-lockstep", options->noLockstep, "Run frames without waiting for local work")
+      ->excludes(lockstep);
+  command->add_option("--wait-limit", options->waitLimit,
+                      "Seconds a lockstep frame waits for local work before the run ends with an error")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command->add_flag("--log-frames", options->logFrames, "Prefix every log line with its frame: [Info] [f 42] ...");
   command
       ->add_option_function<std::string>(
           "--screen",
@@ -284,7 +321,8 @@ void setup(CLI::App& app, int& exitCode) {
                       "Write the last frame's GUI controls (kind, text, rect, color, on, window) as JSON at exit");
   command->add_option("--input", options->input,
                       "Replay pointer events: one JSON object per line, {\"frame\": N, \"type\": "
-                      "\"down\"|\"move\"|\"up\", \"x\": X, \"y\": Y} (first frame 1, origin bottom left)");
+                      "\"down\"|\"move\"|\"up\", \"x\": X, \"y\": Y} (frame 1 is the first frame after the main script's "
+                      "Main returned; origin bottom left)");
   command->add_flag("--console", options->console,
                     "Add the debug console (frame-rate button, log, device facts, memory samples)");
   command->add_option("--external", options->external,

@@ -1,7 +1,8 @@
 // The player's pointer-input script (`--input FILE`): one JSON object per
 // line, {"frame": N, "type": "down"|"move"|"up", "x": X, "y": Y}, in screen
-// pixels with the origin at the bottom left. N is the engine frame that
-// receives the event (the first frame is 1); frames never go backwards.
+// pixels with the origin at the bottom left. N counts frames from the first
+// one after the main script's Main returned (that one is 1); frames never go
+// backwards. The player adds the frame Main returned in.
 // Blank lines are skipped.
 #pragma once
 

@@ -52,7 +52,9 @@ void LoadingScreenPrinter::onLog(const std::string& message, const std::string& 
   const bool redraw = barShown_;
   clearBarLocked();
   const std::string_view label = logTypeLabel(type);
-  std::fprintf(out_, "[%.*s] %s\n", static_cast<int>(label.size()), label.data(), message.c_str());
+  const std::string stamp =
+      frame_ ? "[f " + std::to_string(frame_->load(std::memory_order_relaxed)) + "] " : std::string();
+  std::fprintf(out_, "[%.*s] %s%s\n", static_cast<int>(label.size()), label.data(), stamp.c_str(), message.c_str());
   if (!stack.empty()) std::fprintf(out_, "%s\n", stack.c_str());
   if (redraw) drawLocked();
   std::fflush(out_);

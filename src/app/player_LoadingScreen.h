@@ -6,6 +6,8 @@
 // stays readable and can be checked by scripts.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,8 @@ class LoadingScreenPrinter {
 
   // Makes this printer the log's sink until it is destroyed.
   void installLogSink();
+  // Prefixes every log line with `frame`'s value: "[Info] [f 42] ...".
+  void stampFrames(const std::atomic<int64_t>& frame) { frame_ = &frame; }
   // Follows the status text; the bar is sampled with every status change and
   // every frame (`frame`).
   void watch(const std::shared_ptr<engine::Text>& text, const std::shared_ptr<engine::Image>& bar);
@@ -49,6 +53,7 @@ class LoadingScreenPrinter {
   bool barShown_ = false;
   bool finished_ = false;
   bool sinkInstalled_ = false;
+  const std::atomic<int64_t>* frame_ = nullptr;
 };
 
 }  // namespace gh::app

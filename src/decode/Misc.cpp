@@ -35,6 +35,7 @@ Misc::Statics& Misc::statics() {
 
 void Misc::Statics::reset() {
   thread.stopOrThrow(kResetDeadline);
+  work.end();
   dec = {};
   dech = {};
   create = {};
@@ -83,6 +84,8 @@ void Misc::workerLoop(const gh::Worker::Token& token) {
         s.state.publish(state == STATE_READ_FILE ? STATE_READ_FILE_FAILED : STATE_READ_FILE_INTPTR_FAILED);
       }
     }
+    // After the result is published, so a lockstep frame finds it.
+    s.work.end();
   }
   runningWorker = nullptr;
 }
@@ -104,6 +107,15 @@ void Misc::startWorker() {
   // is published, so that it cannot take the request from its successor.
   if (worker.alive()) worker.stop(kStoppedWorkerDeadline);
   worker.start(&Misc::workerLoop);
+}
+
+// The request's fields are written; the worker is woken so it starts at once.
+void Misc::handToWorker(int32_t request) {
+  Statics& s = statics();
+  startWorker();
+  s.work.begin();
+  s.state.publish(request);
+  s.thread.wake();
 }
 
 void Misc::stopWorker() { statics().thread.requestStop(); }
@@ -147,9 +159,7 @@ bool Misc::read(std::string str, std::string str2, std::optional<std::string> st
   s.path2 = std::move(str2);
   s.path3 = std::move(str3);
   s.callback = std::move(complete);
-  startWorker();
-  s.state.publish(STATE_READ);
-  s.thread.wake();
+  handToWorker(STATE_READ);
   return true;
 }
 
@@ -164,9 +174,7 @@ bool Misc::readBuffer(gh::ByteArray buf, std::string str2, std::optional<std::st
   s.path2 = std::move(str2);
   s.path3 = std::move(str3);
   s.callback = std::move(complete);
-  startWorker();
-  s.state.publish(STATE_READ_BUFFER);
-  s.thread.wake();
+  handToWorker(STATE_READ_BUFFER);
   return true;
 }
 
@@ -176,9 +184,7 @@ bool Misc::readFile(std::string str, std::string str2, CompleteFile complete) {
   s.path = std::move(str);
   s.path2 = std::move(str2);
   s.callbackFile = std::move(complete);
-  startWorker();
-  s.state.publish(STATE_READ_FILE);
-  s.thread.wake();
+  handToWorker(STATE_READ_FILE);
   return true;
 }
 
@@ -188,9 +194,7 @@ bool Misc::readFileIntPtr(std::string str, std::string str2, CompleteFileIntPtr 
   s.path = std::move(str);
   s.path2 = std::move(str2);
   s.callbackFileIntPtr = std::move(complete);
-  startWorker();
-  s.state.publish(STATE_READ_FILE_INTPTR);
-  s.thread.wake();
+  handToWorker(STATE_READ_FILE_INTPTR);
   return true;
 }
 

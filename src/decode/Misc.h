@@ -21,6 +21,7 @@
 #include "platform/ByteArray.h"
 #include "platform/Callback.h"
 #include "platform/HandOverState.h"
+#include "platform/LocalWork.h"
 #include "platform/MainThreadCall.h"
 #include "platform/Worker.h"
 #include "platform/engine/Component.h"
@@ -78,6 +79,8 @@ class Misc : public gh::engine::Component {
     // its stop, and the next accepted request starts it again.
     gh::Worker thread{"decode worker"};
     gh::HandOverState state{STATE_IDLE};
+    // Pending from a request until the worker published its result.
+    gh::LocalWork work{"decode worker"};
     std::optional<std::string> path;
     std::string path2;
     std::optional<std::string> path3;
@@ -130,6 +133,7 @@ class Misc : public gh::engine::Component {
   static bool refuseDecode();
   static bool refuseFile();
   static void startWorker();
+  static void handToWorker(int32_t request);
   static void stopWorker();
   static void workerLoop(const gh::Worker::Token& token);
   static void runDecodeJob(int32_t request);

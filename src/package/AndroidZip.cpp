@@ -110,6 +110,7 @@ AndroidZip::Statics& AndroidZip::statics() {
 
 void AndroidZip::Statics::reset() {
   reader.stopOrThrow(std::chrono::seconds(10));
+  work.end();
   state.publish(STATE_NONE);
   assetPath.clear();
   savePath.clear();
@@ -188,8 +189,10 @@ void AndroidZip::unzip(std::string assetFilePath, bool isSave, std::string saveF
   // The reader thread frees the block under the last delivered stream; close
   // that stream here, on the thread that reads it.
   s.ayncBuffer.closeStreams();
+  s.work.begin();
   s.state.publish(isSave ? STATE_UNZIP : STATE_READ_BUFF);
   if (!s.reader.alive()) s.reader.start(&AndroidZip::readerLoop);
+  s.reader.wake();
 }
 
 // -- Reader thread ---------------------------------------------------------------
@@ -233,6 +236,7 @@ void AndroidZip::readerLoop(const gh::Worker::Token& token) {
     }
     s.ayncError = std::move(why);
     s.state.publish(next);
+    s.work.end();
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/Callback.h"
 #include "platform/HandOverState.h"
+#include "platform/LocalWork.h"
 #include "platform/MemoryRegionStream.h"
 #include "platform/Worker.h"
 #include "platform/engine/Component.h"
@@ -75,6 +76,8 @@ class AndroidZip : public gh::engine::Component {
     std::shared_ptr<MemoryRegionStream> ayncResultData;
     gh::Worker reader{"package reader"};
     gh::HandOverState state{STATE_NONE};
+    // Pending from `unzip` until the reader published its result.
+    gh::LocalWork work{"package reader"};
     float lastTime = 0;
 
     // Why the reader thread's last request failed, for the log; written

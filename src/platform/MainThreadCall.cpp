@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/LocalWork.h"
+
 namespace gh {
 
 namespace {
@@ -13,6 +15,7 @@ constexpr auto kPollInterval = std::chrono::microseconds(200);
 void MainThreadCall::run(const std::function<void()>& call, const std::function<bool()>& giveUp) {
   call_ = &call;
   error_.clear();
+  LocalWork::enterMainThreadWait();
   state_.publish(kPending);
   for (;;) {
     const int32_t state = state_.load();
@@ -27,6 +30,7 @@ void MainThreadCall::run(const std::function<void()>& call, const std::function<
       // Fails only when the main thread took the call just now; then its end
       // is awaited like any other.
       if (state_.compareAndPublish(kPending, kIdle)) {
+        LocalWork::leaveMainThreadWait();
         call_ = nullptr;
         throw std::runtime_error(kGaveUp);
       }
@@ -37,6 +41,8 @@ void MainThreadCall::run(const std::function<void()>& call, const std::function<
 
 void MainThreadCall::serve() {
   if (!state_.compareAndPublish(kPending, kRunning)) return;
+  // The worker goes on once the call has run: a lockstep frame waits for it again.
+  LocalWork::leaveMainThreadWait();
   int32_t outcome = kDone;
   try {
     (*call_)();

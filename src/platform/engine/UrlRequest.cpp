@@ -62,11 +62,12 @@ std::string readZipEntry(const std::string& archive, const std::string& entry, B
 
 std::shared_ptr<UrlRequest> UrlRequest::Get(std::string url) {
   std::shared_ptr<UrlRequest> request(new UrlRequest(std::move(url)));
+  request->work_.begin();
   request->thread_ = std::thread([r = request.get()] { r->run(); });
   return request;
 }
 
-UrlRequest::UrlRequest(std::string url) : url_(std::move(url)) {
+UrlRequest::UrlRequest(std::string url) : url_(std::move(url)), work_("URL request for " + url_) {
   if (Engine* engine = Engine::current()) sentFrame_ = engine->frameCount();
 }
 
@@ -90,6 +91,7 @@ void UrlRequest::run() {
     error_ = "Unsupported URL " + url_;
   }
   finished_.store(true, std::memory_order_release);
+  work_.end();
 }
 
 bool UrlRequest::isDone() const {

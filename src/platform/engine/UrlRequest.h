@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/ByteArray.h"
+#include "platform/LocalWork.h"
 
 namespace gh::engine {
 
@@ -38,6 +39,7 @@ class UrlRequest {
   Bytes body_;
   int64_t sentFrame_ = 0;
   std::atomic<bool> finished_{false};
+  LocalWork work_;
   std::thread thread_;
 };
 
