@@ -22,9 +22,10 @@ struct Pending {
     }
     changed.notify_all();
   }
-  void addMainThreadWaiter(int delta) {
+  void addMainThreadWaiter(int delta, const std::function<void()>& publish = {}) {
     {
       std::lock_guard lock(mutex);
+      if (publish) publish();
       waitingForMainThread += delta;
     }
     changed.notify_all();
@@ -57,7 +58,9 @@ std::vector<std::string> LocalWork::waitIdle(std::chrono::milliseconds limit) {
   return names;
 }
 
-void LocalWork::enterMainThreadWait() { pending().addMainThreadWaiter(1); }
+void LocalWork::enterMainThreadWait(const std::function<void()>& publish) {
+  pending().addMainThreadWaiter(1, publish);
+}
 
 void LocalWork::leaveMainThreadWait() { pending().addMainThreadWaiter(-1); }
 

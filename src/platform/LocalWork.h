@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,11 @@ class LocalWork {
   static std::vector<std::string> waitIdle(std::chrono::milliseconds limit);
 
   // A worker hands a call to the main thread and waits for it to be taken:
-  // `enterMainThreadWait` before the call is published, `leaveMainThreadWait`
-  // by whichever side takes it back (the main thread when it takes the call,
-  // the worker when it gives up).
-  static void enterMainThreadWait();
+  // `enterMainThreadWait` runs `publish` (which posts the call) as one step
+  // with counting the worker as waiting, so a frame never starts between the
+  // two; `leaveMainThreadWait` is called by whichever side takes the call back
+  // (the main thread when it takes it, the worker when it gives up).
+  static void enterMainThreadWait(const std::function<void()>& publish);
   static void leaveMainThreadWait();
 
  private:

@@ -15,8 +15,7 @@ constexpr auto kPollInterval = std::chrono::microseconds(200);
 void MainThreadCall::run(const std::function<void()>& call, const std::function<bool()>& giveUp) {
   call_ = &call;
   error_.clear();
-  LocalWork::enterMainThreadWait();
-  state_.publish(kPending);
+  LocalWork::enterMainThreadWait([this] { state_.publish(kPending); });
   for (;;) {
     const int32_t state = state_.load();
     if (state == kDone || state == kFailed) {

@@ -1,7 +1,9 @@
 // The console in the player: `gamehost run --console --input FILE` taps the
 // frame-rate button and the tabs, and `--dump-gui` shows what was drawn.
 // Each run replays the taps of the one before plus one more, aimed at the
-// control where the previous run's dump drew it.
+// control where the previous run's dump drew it. Tap frames count from the
+// first frame after Main returned; --frames counts from the start, so the
+// runs add the frame Main ran in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,12 +37,31 @@ class PlayerConsoleTest : public ::testing::Test {
   void SetUp() override {
     // A game that logs a warning and keeps running.
     gh::test::writeZip(dir / "lua.zip", {{"cfg", "v1"},
-                                         {"src/Lua/Main.lua", "function Main() Debug.LogWarning('game warns') end"}});
+                                         {"src/Lua/Main.lua",
+                                          "function Main() print('main at frame ' .. Time.frameCount) "
+                                          "Debug.LogWarning('game warns') end"}});
     gh::test::writeZip(dir / "game.apk",
                        {{"assets/cfg", "v1"}, {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")}});
   }
 
-  // Runs `frames` frames with the taps replayed; returns the GUI dump.
+  // The frame Main runs in once the scripts are unpacked (lockstep makes it
+  // the same in every run).
+  int mainFrame() {
+    if (mainFrame_ > 0) return mainFrame_;
+    std::string output;
+    for (int unpackedAlready = 0; unpackedAlready < 2; ++unpackedAlready)
+      output = runGamehost({"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--frames", "50"}).output;
+    const size_t at = output.find("main at frame ");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "Main did not run: " << output;
+      return 0;
+    }
+    mainFrame_ = std::stoi(output.substr(at + 14));
+    return mainFrame_;
+  }
+
+  // Runs until `frames` frames after Main with the taps replayed; returns the
+  // GUI dump.
   Json run(const std::vector<Tap>& taps, int frames) {
     std::ofstream script(dir / "input.jsonl", std::ios::trunc);
     for (const Tap& t : taps)
@@ -48,7 +69,7 @@ class PlayerConsoleTest : public ::testing::Test {
         script << Json{{"frame", t.frame}, {"type", type}, {"x", t.x}, {"y", kScreenHeight - t.y}}.dump() << "\n";
     script.close();
     const auto result =
-        runGamehost({"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--frames", std::to_string(frames),
+        runGamehost({"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--frames", std::to_string(mainFrame() + frames),
                      "--screen", "1024x600", "--console", "--input", dir / "input.jsonl", "--dump-gui", dir / "gui.json"});
     EXPECT_FALSE(contains(result.output, "cannot write")) << result.output;
     return Json::parse(gh::test::readFileText(dir / "gui.json"));
@@ -71,6 +92,7 @@ class PlayerConsoleTest : public ::testing::Test {
   }
 
   TempDir dir;
+  int mainFrame_ = 0;
 };
 
 TEST_F(PlayerConsoleTest, TappingTheFrameRateButtonAndTheTabs) {
