@@ -1,8 +1,12 @@
 // Lockstep runs of the player: the demo's frame-stamped log is the same on
-// every run, also beside a CPU-burning thread, and every local completion
-// comes in the frame after its request.
+// every run, also beside busy cores, every local completion comes in the
+// frame after its request, and a worker that does not finish ends the run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <regex>
@@ -13,6 +17,7 @@
 
 #include "app/ChildProcess.h"
 #include "package/ZipFixture.h"
+#include "support/SampleBundle.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -21,10 +26,12 @@ using gh::test::runGamehost;
 using gh::test::TempDir;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kDemoRuns = 5;  // each sanitized run costs many times more
+constexpr int kDemoRuns = 8;  // each sanitized run costs many times more
 #else
 constexpr int kDemoRuns = 20;
 #endif
+// Boots run side by side, a few at a time.
+constexpr int kRunsAtOnce = 4;
 
 // The socket step's lines carry a network result (connect failed, after the
 // kernel's own time), and the last line waits for that step.
@@ -69,16 +76,26 @@ class CpuBurner {
 
 TEST(PlayerLockstep, DemoLogIsTheSameFrameForFrameOnEveryRun) {
   TempDir dir;
+  std::vector<gh::test::ChildResult> results(kDemoRuns);
+  for (int batch = 0; batch < kDemoRuns; batch += kRunsAtOnce) {
+    // Every other batch runs beside two busy cores.
+    std::optional<CpuBurner> burners[2];
+    if (batch / kRunsAtOnce % 2 == 1)
+      for (auto& burner : burners) burner.emplace();
+    std::vector<std::thread> boots;
+    for (int run = batch; run < std::min(batch + kRunsAtOnce, kDemoRuns); ++run)
+      boots.emplace_back([&, run] {
+        results[run] = runGamehost({"run", "--data", dir / ("data" + std::to_string(run)), "--lockstep", "--fps", "0",
+                                    "--log-frames"},
+                                   {"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL="});
+      });
+    for (auto& boot : boots) boot.join();
+  }
   std::string first;
   for (int run = 0; run < kDemoRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string data = dir / ("data" + std::to_string(run));
-    std::optional<CpuBurner> burner;
-    if (run % 2 == 1) burner.emplace();
-    const auto result = runGamehost({"run", "--data", data, "--lockstep", "--fps", "0", "--log-frames"},
-                                    {"DEMO_ECHO_PORT=1", "DEMO_DOWNLOAD_URL="});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const std::string log = comparable(result.output, data);
+    ASSERT_EQ(results[run].exitCode, 0) << results[run].output;
+    const std::string log = comparable(results[run].output, dir / ("data" + std::to_string(run)));
     if (run == 0) {
       first = log;
       ASSERT_NE(first.find("[Info] [f 1] --------->Start"), std::string::npos) << first;
@@ -89,8 +106,9 @@ TEST(PlayerLockstep, DemoLogIsTheSameFrameForFrameOnEveryRun) {
   }
 }
 
-// Reads a packaged file, decodes a (bad) bundle, then reads a file on the
-// decode worker; each step logs the frame of its request and completion.
+// Reads a packaged file on the package reader while the decode worker
+// decodes the unpacked bundle, then reads a file on the decode worker; each
+// step logs the frame of its request and of its completion.
 const char* const kSteps = R"(
 local left = 2
 local function stamp(what) print(what .. " in frame " .. Time.frameCount) end
@@ -98,14 +116,19 @@ local function finished() left = left - 1 if left == 0 then Application.Quit() e
 function Main()
   local reads = GameObject.New("reads"):AddComponent(typeof(AndroidZip))
   stamp("read requested")
-  reads:unzip("data.txt", false, "", function(path, err, data) stamp("read done") finished() end)
+  reads:unzip("data.txt", false, "", function(path, err, data)
+    print("read " .. data.Length .. " bytes")
+    stamp("read done")
+    finished()
+  end)
   local misc = GameObject.New("decode"):AddComponent(typeof(Misc))
   stamp("decode requested")
-  local bytes = SevenZip.Compression.LZMA.SevenZipHelper.Compress("not a bundle")
-  misc:readBuffer(bytes, "tag", nil, false, 0, function()
+  misc:read(Application.persistentDataPath .. "/sample.bundle", "tag", nil, false, 4, function(err, tag, info)
+    print("decoded " .. tostring(err) .. " " .. info.a .. "x" .. info.b)
     stamp("decode done")
     stamp("file requested")
     misc:readFile(Application.persistentDataPath .. "/src/Lua/Main.lua", "file", function(err)
+      print("file read " .. tostring(err))
       stamp("file done")
       finished()
     end)
@@ -123,23 +146,45 @@ int frameOf(const std::string& output, const std::string& what) {
   return std::stoi(output.substr(at + key.size()));
 }
 
-TEST(PlayerLockstep, EachLocalCompletionComesInTheFrameAfterItsRequest) {
-  TempDir dir;
-  gh::test::writeZip(dir / "lua.zip", {{"cfg", "v1"}, {"src/Lua/Main.lua", kSteps}});
+std::string asText(const gh::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A 2 x 4 RGBA texture in a bundle.
+std::string textureBundle() {
+  gh::fixtures::SampleBundle bundle;
+  gh::fixtures::TextureSpec texture;
+  texture.width = 2;
+  texture.height = 4;
+  texture.pixels = gh::Bytes(2 * 4 * 4, 7);
+  bundle.textures.push_back(texture);
+  return asText(gh::fixtures::sampleBundle(bundle));
+}
+
+// A game whose lua.zip holds `script` as Main.lua and the bundle.
+void writeGame(const TempDir& dir, const std::string& script) {
+  gh::test::writeZip(dir / "lua.zip",
+                     {{"cfg", "v1"}, {"src/Lua/Main.lua", script}, {"sample.bundle", textureBundle()}});
   gh::test::writeZip(dir / "game.apk", {{"assets/cfg", "v1"},
                                         {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")},
                                         {"assets/data.txt", "packaged data"}});
+}
+
+TEST(PlayerLockstep, EachLocalCompletionComesInTheFrameAfterItsRequest) {
+  TempDir dir;
+  writeGame(dir, kSteps);
   std::vector<int> firstFrames;
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    // A fresh data directory: every run unpacks.
+    // A fresh data directory: every run unpacks. --fps 0 alone runs lockstep.
     const auto result = runGamehost({"run", dir / "game.apk", "--data", dir / ("data" + std::to_string(run)),
                                      "--fps", "0", "--log-frames", "--frames", "1000"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // The boot requests the version file in frame 1 and the archive in the
     // frame that file came (2); the unpack starts in the frame after that.
     EXPECT_NE(result.output.find("[Info] [f 1] --------->setup"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("[Info] [f 3] zip totalNum:"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[Info] [f 3] zip totalNum:3"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("read 13 bytes"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("decoded nil 2x4"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("file read nil"), std::string::npos) << result.output;
     const std::vector<int> frames{frameOf(result.output, "read requested"), frameOf(result.output, "read done"),
                                   frameOf(result.output, "decode requested"), frameOf(result.output, "decode done"),
                                   frameOf(result.output, "file requested"), frameOf(result.output, "file done")};
@@ -149,6 +194,41 @@ TEST(PlayerLockstep, EachLocalCompletionComesInTheFrameAfterItsRequest) {
     if (run == 0) firstFrames = frames;
     EXPECT_EQ(frames, firstFrames);
   }
+}
+
+// The decode worker writes its output to a FIFO that nobody reads: it is held
+// in the open until the test opens the other end.
+const char* const kHeldDecode = R"(
+function Main()
+  local misc = GameObject.New("decode"):AddComponent(typeof(Misc))
+  misc:read(Application.persistentDataPath .. "/sample.bundle", "tag", os.getenv("GATE"), false, 4, function(err)
+    print("decode done " .. tostring(err))
+    Application.Quit()
+  end)
+end
+)";
+
+TEST(PlayerLockstep, AWorkerHeldPastTheWaitLimitEndsTheRunNamingIt) {
+  TempDir dir;
+  writeGame(dir, kHeldDecode);
+  const std::string gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  int reader = -1;
+  const auto result = runGamehost(
+      {"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--wait-limit", "0.2"}, {"GATE=" + gate},
+      [&](const std::string& output) {
+        // The run gave up: let the worker go, so it ends before the exit.
+        if (reader < 0 && output.find("gamehost run: lockstep") != std::string::npos)
+          reader = ::open(gate.c_str(), O_RDONLY | O_NONBLOCK);
+        return false;
+      });
+  if (reader >= 0) ::close(reader);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("gamehost run: lockstep: waited 200 ms for local work that did not finish: decode worker\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("decode done"), std::string::npos) << result.output;
+  EXPECT_GE(reader, 0) << result.output;
 }
 
 }  // namespace
