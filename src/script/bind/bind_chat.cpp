@@ -3,7 +3,7 @@
 // that passes it.
 #include "platform/lua/Bind.h"
 #include "platform/lua/Delegates.h"
-#include "script/YmStartSendData.h"
+#include "components/YmStartSendData.h"
 #include "script/bind/bind_parts.h"
 
 namespace gh::script {
