@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/player_ChatEvent.h"
 #include "app/player_GuiDump.h"
 #include "app/player_Input.h"
 #include "app/player_LoadingScreen.h"
@@ -26,6 +27,7 @@
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
 #include "console/DebuggerX.h"
+#include "platform/FrameGuard.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
 #include "platform/android/Android.h"
@@ -60,6 +62,7 @@ struct Options {
   std::string input;
   bool console = false;
   std::string external;
+  std::vector<std::pair<std::string, std::string>> chatEvents;
   int screenWidth = gh::engine::Screen::kDefaultWidth;
   int screenHeight = gh::engine::Screen::kDefaultHeight;
 };
@@ -167,6 +170,14 @@ class Player {
         return 2;
       }
     }
+    for (const auto& [name, args] : options_.chatEvents) {
+      try {
+        chatEvents_.push_back({name, gh::app::parseChatEvent(name, args)});
+      } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "gamehost run: %s\n", e.what());
+        return 2;
+      }
+    }
     std::error_code ec;
     const fs::path data = options_.data.empty() ? defaultDataDir(options_.package) : fs::path(options_.data);
     fs::create_directories(data, ec);
@@ -243,6 +254,7 @@ class Player {
     auto last = start;
     bool running = false;
     bool externalSent = false;
+    bool chatEventsSent = false;
     for (int64_t frame = 0;; ++frame) {
       if (options_.frames && frame >= *options_.frames) break;
       if (lockstep) {
@@ -269,8 +281,25 @@ class Player {
         externalSent = true;
         boot.onExternalInterface(options_.external);
       }
+      if (running && !chatEventsSent) {
+        chatEventsSent = true;
+        deliverChatEvents(engine);
+      }
       if (engine.quitRequested() || interrupted) break;
       if (frameTime.count() > 0) std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frameTime));
+    }
+  }
+
+  // Each under the frame guard, as the SDK's own delivery would run.
+  void deliverChatEvents(gh::engine::Engine& engine) {
+    if (chatEvents_.empty()) return;
+    const std::shared_ptr<gh::YmChat> chat = gh::app::findChat(engine);
+    for (const auto& [name, event] : chatEvents_) {
+      if (!chat) {
+        gh::Log::error("--chat-event " + name + ": no YmChat component in the scene");
+        continue;
+      }
+      gh::guardFrameCall("YmChat." + name, [&] { event(*chat); });
     }
   }
 
@@ -280,6 +309,7 @@ class Player {
   // from any thread.
   std::atomic<int64_t> frame_{0};
   std::string lockstepError_;
+  std::vector<std::pair<std::string, gh::app::ChatEvent>> chatEvents_;
 };
 
 void setup(CLI::App& app, int& exitCode) {
@@ -327,6 +357,11 @@ void setup(CLI::App& app, int& exitCode) {
                     "Add the debug console (frame-rate button, log, device facts, memory samples)");
   command->add_option("--external", options->external,
                       "A JSON text sent to the scripts' onExternalInterface once they run");
+  command
+      ->add_option("--chat-event", options->chatEvents,
+                   "Deliver a chat event to the scene's YmChat once the scripts run: an entry point and its "
+                   "arguments as a JSON array, like --chat-event OnLogout '[]'; may repeat")
+      ->type_name("NAME JSON-ARGS");
   command->callback([options, &exitCode] {
     struct sigaction action {};
     action.sa_handler = [](int) { interrupted = 1; };

@@ -1,11 +1,12 @@
 // The player's own file formats, without a child process: the --input
-// script reader and the --dump-gui writer.
+// script reader, the --dump-gui writer and the --chat-event reader.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/player_ChatEvent.h"
 #include "app/player_GuiDump.h"
 #include "app/player_Input.h"
 
@@ -81,6 +82,61 @@ TEST(GuiDump, WritesEachControlWithItsFieldsAndReplacesBrokenText) {
   EXPECT_EQ(json[2]["text"], "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
   EXPECT_EQ(json[2]["window"], -1);
   EXPECT_EQ(nlohmann::json::parse(gh::app::guiDrawListJson({})), nlohmann::json::array());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChatEventOption, DeliversTheEntryPointWithItsArguments) {
+  gh::engine::Engine engine;
+  EXPECT_EQ(gh::app::findChat(engine), nullptr);
+  auto chat = engine.createObject("Ui/Chat").AddComponent<gh::YmChat>();
+  ASSERT_EQ(gh::app::findChat(engine), chat);
+  std::vector<std::string> seen;
+  chat->sendAudioStatusCb = [&](int32_t code, uint64_t id) { seen.push_back(std::to_string(code) + ":" + std::to_string(id)); };
+  chat->beginSendAudioCb = [&](std::shared_ptr<gh::YmStartSendData> d) {
+    seen.push_back(d->strText + "," + d->strAudioPath + "," + std::to_string(d->duration));
+  };
+  chat->logoutCb = [&] { seen.push_back("logout"); };
+  gh::app::parseChatEvent("OnSendAudioMessageStatus",
+                          "[18446744073709551615, -2, \"t\", \"p\", 3, 4294967295, true, 0, 9]")(*chat);
+  gh::app::parseChatEvent("OnStartSendAudioMessage", "[1, 0, \"hi\", \"/a.amr\", 5]")(*chat);
+  gh::app::parseChatEvent("OnLogout", "[]")(*chat);
+  gh::app::parseChatEvent("OnGetContact", "[[\"a\", \"b\"]]")(*chat);
+  gh::app::parseChatEvent("OnRecordVolumeChange", "[0.25]")(*chat);
+  EXPECT_EQ(seen, (std::vector<std::string>{"-2:18446744073709551615", "hi,/a.amr,5", "logout"}));
+}
+
+TEST(ChatEventOption, BadEventsAreRefusedWithTheirReason) {
+  const struct {
+    const char* name;
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"OnNothing", "[]", "OnNothing: no such event entry point"},
+      {"YmLogout", "[]", "no such event entry point"},
+      {"OnLogout", "[", "OnLogout: the arguments are not JSON"},
+      {"OnLogout", "{}", "must be a JSON array"},
+      {"OnLogout", "[1]", "OnLogout: takes 0 arguments, got 1"},
+      {"OnPlayCompletion", "[\"0\", \"p\"]", "argument 1 must be a whole number from -2147483648 to 2147483647"},
+      {"OnPlayCompletion", "[2147483648, \"p\"]", "argument 1 must be a whole number"},
+      {"OnPlayCompletion", "[1.5, \"p\"]", "argument 1 must be a whole number"},
+      {"OnPlayCompletion", "[0, 7]", "argument 2 must be a string"},
+      {"OnGetDistance", "[0, \"u\", -1]", "argument 3 must be a whole number from 0 to 4294967295"},
+      {"OnBlockUser", "[0, \"u\", 1]", "argument 3 must be true or false"},
+      {"OnGetContact", "[[\"a\", 1]]", "argument 1 must be an array of strings"},
+      {"OnRecordVolumeChange", "[\"loud\"]", "argument 1 must be a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.args);
+    try {
+      gh::app::parseChatEvent(c.name, c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
