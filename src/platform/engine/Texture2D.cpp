@@ -24,13 +24,12 @@ bool Texture2D::LoadImage(const Bytes& encoded) {
   height_ = h;
   format_ = wanted == 4 ? kRGBA32 : kRGB24;
   readable_ = true;
+  ++revision_;
   return true;
 }
 
 void Texture2D::Apply(bool, bool makeNoLongerReadable) {
-  if (!makeNoLongerReadable) return;
-  readable_ = false;
-  Bytes().swap(pixels_);
+  if (makeNoLongerReadable) readable_ = false;
 }
 
 std::array<float, 4> Texture2D::GetPixel(int x, int y) const {

@@ -1,6 +1,7 @@
-// Textures: pixel data the engine draws. PNG and JPEG decode through
-// stb_image; "uploading" keeps the size and drops the CPU copy as the GPU
-// upload would.
+// Textures: pixel data the engine draws, top row first. PNG and JPEG decode
+// through stb_image; "uploading" without keeping a readable copy makes the
+// pixels unreadable to scripts, as the GPU upload would, while the renderer
+// still draws them.
 #pragma once
 
 #include <array>
@@ -32,6 +33,9 @@ class Texture2D final : public EngineObject {
   bool mipmaps() const { return mipmaps_; }
   bool readable() const { return readable_; }
   const Bytes& pixels() const { return pixels_; }
+  // Changes whenever the pixels or the size change, so a drawn copy knows
+  // when it is stale.
+  uint64_t revision() const { return revision_; }
   std::string name;
 
   // Decodes PNG or JPEG bytes: the texture takes the image's size and
@@ -39,8 +43,11 @@ class Texture2D final : public EngineObject {
   // texture unchanged, when the bytes are no image stb can read.
   bool LoadImage(const Bytes& encoded);
   // Raw pixels in the texture's own format, as scripts hand them over.
-  void LoadRawTextureData(const Bytes& raw) { pixels_ = raw; }
-  // Drops the CPU copy when makeNoLongerReadable is set.
+  void LoadRawTextureData(const Bytes& raw) {
+    pixels_ = raw;
+    ++revision_;
+  }
+  // Makes the pixels unreadable (GetPixel) when makeNoLongerReadable is set.
   void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
 
   // The pixel at (x, y) from the lower left, coordinates clamped to the
@@ -58,6 +65,7 @@ class Texture2D final : public EngineObject {
   int format_;
   bool mipmaps_;
   bool readable_ = true;
+  uint64_t revision_ = 0;
   Bytes pixels_;
 };
 

@@ -1,0 +1,44 @@
+#include "platform/engine/render/TextPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Utf8.h"
+
+namespace gh::engine::render {
+
+template <class F>
+float TextPainter::walk(std::string_view line, float x, int pixelSize, F&& each) {
+  const auto* data = reinterpret_cast<const uint8_t*>(line.data());
+  size_t i = 0;
+  while (i < line.size()) {
+    const char32_t cp = decodeUtf8At(data, line.size(), i);
+    if (cp == U'\n') break;
+    if (cp == U'\t') {
+      x += 4 * glyphs_.glyph(U' ', pixelSize).advance;
+      continue;
+    }
+    if (cp < 0x20 || cp == 0x7F) continue;
+    const Glyph& g = glyphs_.glyph(cp, pixelSize);
+    each(g, x);
+    x += g.advance;
+  }
+  return x;
+}
+
+float TextPainter::lineWidth(std::string_view line, int pixelSize) {
+  return walk(line, 0, pixelSize, [](const Glyph&, float) {});
+}
+
+float TextPainter::drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, bool bold) {
+  if (!std::isfinite(x) || !std::isfinite(baseline)) return x;
+  const int y = static_cast<int>(std::lround(std::clamp(baseline, -1e6f, 1e6f)));
+  return walk(line, x, pixelSize, [&](const Glyph& g, float pen) {
+    if (g.coverage.empty()) return;
+    const int gx = static_cast<int>(std::lround(std::clamp(pen, -1e6f, 1e6f))) + g.left;
+    raster_.drawCoverage(gx, y - g.top, g.width, g.height, g.coverage.data(), g.width, color);
+    if (bold) raster_.drawCoverage(gx + 1, y - g.top, g.width, g.height, g.coverage.data(), g.width, color);
+  });
+}
+
+}  // namespace gh::engine::render

@@ -1,0 +1,31 @@
+// Lines of UTF-8 text drawn glyph by glyph from the glyph cache: the pen
+// starts on the baseline and moves by each glyph's advance. Tabs advance
+// four spaces; other control characters draw nothing.
+#pragma once
+
+#include <string_view>
+
+#include "platform/engine/render/GlyphCache.h"
+#include "platform/engine/render/Raster.h"
+
+namespace gh::engine::render {
+
+class TextPainter {
+ public:
+  TextPainter(GlyphCache& glyphs, Raster& raster) : glyphs_(glyphs), raster_(raster) {}
+
+  // The advance of `line` (up to its first newline) at `pixelSize`.
+  float lineWidth(std::string_view line, int pixelSize);
+  // Draws `line` (up to its first newline) with the pen at (x, baseline);
+  // returns the pen's x after it. Bold draws each glyph twice, a pixel apart.
+  float drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, bool bold = false);
+
+ private:
+  template <class F>
+  float walk(std::string_view line, float x, int pixelSize, F&& each);
+
+  GlyphCache& glyphs_;
+  Raster& raster_;
+};
+
+}  // namespace gh::engine::render
