@@ -10,12 +10,14 @@
 set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries the host
-# links (the demo package is packed by gamehost itself), and zip to make a
+# links (the demo package is packed by gamehost itself), the CJK font the
+# renderer draws text with, and zip to make a
 # package as the README shows.
 run_packages=(
   build-essential cmake ninja-build pkg-config zip
   libluajit2-5.1-dev libzip-dev zlib1g-dev liblzma-dev liblz4-dev
   libcurl4-openssl-dev libssl-dev libstb-dev nlohmann-json3-dev libcli11-dev libfmt-dev
+  fonts-wqy-microhei
   libastcenc-dev
 )
 # The suite, the benchmarks and CI: GoogleTest, Google Benchmark, clang for
