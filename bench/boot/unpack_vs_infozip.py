@@ -59,11 +59,17 @@ def timed(command):
     return time.perf_counter() - start
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "build")
+def gamehost_of(argv, script):
+    """The gamehost of the build directory named on the command line (default: build)."""
+    build = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "build")
     gamehost = os.path.join(build, "src", "app", "gamehost")
     if not os.access(gamehost, os.X_OK):
-        sys.exit("unpack_vs_infozip.py: build gamehost first (cmake --build %s)" % build)
+        sys.exit("%s: build gamehost first (cmake --build %s)" % (script, build))
+    return gamehost
+
+
+def main():
+    gamehost = gamehost_of(sys.argv, "unpack_vs_infozip.py")
     work = tempfile.mkdtemp(prefix="gh-unpack-bench-")
     try:
         package, lua_zip = build_package(work)
