@@ -5,6 +5,7 @@
 
 #include "decode/MiscMessages.h"
 #include "platform/Log.h"
+#include "platform/engine/Engine.h"
 
 namespace msg = gh::misc_messages;
 
@@ -56,6 +57,7 @@ void Misc::Statics::reset() {
   flag2 = false;
   buffer.reset();
   tempInfo = std::make_shared<INFO>();
+  hookFrame = -1;
   US::BF::StreamDecompress = {};
   US::BF::StreamDecompressSize = {};
 }
@@ -202,7 +204,12 @@ bool Misc::readFileIntPtr(std::string str, std::string str2, CompleteFileIntPtr 
 
 void Misc::Update() {
   Statics& s = statics();
-  s.hookCalls.serve();
+  // The worker goes on with its job once a hook ran; its result waits for the
+  // next frame, whichever Misc tick of this frame it would reach, so it comes
+  // in the same frame on every run.
+  const int64_t frame = engine().frameCount();
+  if (s.hookCalls.serve()) s.hookFrame = frame;
+  if (s.hookFrame == frame) return;
   const int32_t state = s.state.load();
   // The callback and tag are taken before the state returns to 0: the
   // callback may issue the next request, which replaces both.

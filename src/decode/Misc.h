@@ -102,6 +102,8 @@ class Misc : public gh::engine::Component {
     std::shared_ptr<INFO> tempInfo = std::make_shared<INFO>();
     // Hooks made from script functions run here, in the frame tick.
     gh::MainThreadCall hookCalls;
+    // The frame that last ran a hook; -1 before any.
+    int64_t hookFrame = -1;
 
     // Stops and joins the worker, then returns every field to its initial value.
     void reset();

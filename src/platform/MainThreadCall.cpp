@@ -38,8 +38,8 @@ void MainThreadCall::run(const std::function<void()>& call, const std::function<
   }
 }
 
-void MainThreadCall::serve() {
-  if (!state_.compareAndPublish(kPending, kRunning)) return;
+bool MainThreadCall::serve() {
+  if (!state_.compareAndPublish(kPending, kRunning)) return false;
   // The worker goes on once the call has run: a lockstep frame waits for it again.
   LocalWork::leaveMainThreadWait();
   int32_t outcome = kDone;
@@ -53,6 +53,7 @@ void MainThreadCall::serve() {
     outcome = kFailed;
   }
   state_.publish(outcome);
+  return true;
 }
 
 }  // namespace gh

@@ -28,8 +28,8 @@ class MainThreadCall {
   // it. One worker uses a slot at a time.
   void run(const std::function<void()>& call, const std::function<bool()>& giveUp);
 
-  // Main-thread side: runs the pending call, if there is one.
-  void serve();
+  // Main-thread side: runs the pending call, if there is one; true when it did.
+  bool serve();
   // Whether a call waits for the main thread.
   bool pending() const { return state_.load() == kPending; }
 

@@ -363,6 +363,47 @@ TEST_F(MiscTest, BadBundlesFailTheRequestAndTheWorkerGoesOn) {
   }
 }
 
+// Ticked between two Misc components: in the frame a hook ran, waits until
+// the worker has published the job's result, as a slow frame would.
+class ResultWaiter : public gh::engine::Component {
+ public:
+  explicit ResultWaiter(const int64_t& hookFrame) : hookFrame_(hookFrame) {}
+  void Update() override {
+    if (hookFrame_ != engine().frameCount()) return;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (Misc::statics().state.load() != Misc::STATE_DECODED && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  const int64_t& hookFrame_;
+};
+
+// The worker finishes its job once a hook has run on the main thread; the
+// result comes in the next frame, also to a Misc ticked after it finished.
+TEST_F(MiscTest, AResultAfterAMainThreadHookComesInTheFrameAfterTheHook) {
+  int64_t hookFrame = -1;
+  Misc::DEC hook = [&](gh::ByteArray, int32_t, int32_t, gh::ByteArray, int32_t, int32_t) {
+    Misc::onMainThread([&] { hookFrame = engine.frameCount(); });
+  };
+  Misc::init({}, {}, {}, hook, hook);
+  engine.createObject("Waiter").AddComponent<ResultWaiter>(hookFrame);
+  engine.createObject("Later Misc").AddComponent<Misc>();
+  Result r;
+  int64_t deliveredFrame = -1;
+  Misc::Complete complete = [&](std::optional<std::string> error, std::string, std::shared_ptr<Misc::INFO>) {
+    ++r.calls;
+    r.error = std::move(error);
+    deliveredFrame = engine.frameCount();
+  };
+  ASSERT_TRUE(misc->readBuffer(gh::makeByteArray(bundleOf({texture(4, 4, 54, Bytes(16, 0))})), "hooked", std::nullopt,
+                               false, 1, complete));
+  ASSERT_TRUE(stepUntil(r));
+  EXPECT_FALSE(r.error) << *r.error;
+  ASSERT_GT(hookFrame, 0);
+  EXPECT_EQ(deliveredFrame, hookFrame + 1);
+}
+
 // A job held inside its hook while the component is torn down: the old
 // worker finishes that job and ends; the next request starts a new worker,
 // and only that one serves it.
