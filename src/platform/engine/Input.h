@@ -21,6 +21,16 @@ struct PointerEvent {
   Vector2 position;
 };
 
+// One finger on the screen, as scripts read it. Phase in the engine's
+// numbering.
+struct Touch {
+  enum Phase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+  Vector2 position;
+  Vector2 deltaPosition;  // in this frame
+  int fingerId = 0;
+  int phase = Began;
+};
+
 class Input {
  public:
   void apply(const PointerEvent& event) {
@@ -31,6 +41,24 @@ class Input {
   Vector2 pointerPosition() const { return position_; }
   bool pointerPressed() const { return pressed_; }
 
+  // The pointer as scripts poll it: mouse button 0, and touch 0 while it
+  // is pressed and in the frame it is released. A press and release within
+  // one frame count as held for that frame.
+  bool buttonHeld() const { return pressed_ || happened(PointerEvent::Type::Down); }
+  bool buttonDown() const { return happened(PointerEvent::Type::Down); }
+  bool buttonUp() const { return happened(PointerEvent::Type::Up); }
+  int touchCount() const { return pressed_ || buttonUp() ? 1 : 0; }
+  // Touch 0; call only while touchCount() is 1.
+  Touch touch() const {
+    const int phase = buttonUp()                              ? Touch::Ended
+                      : buttonDown()                          ? Touch::Began
+                      : happened(PointerEvent::Type::Move)    ? Touch::Moved
+                                                              : Touch::Stationary;
+    // A touch that began this frame has not moved yet.
+    const Vector2 delta = buttonDown() ? Vector2{} : Vector2{position_.x - frameStart_.x, position_.y - frameStart_.y};
+    return {position_, delta, 0, phase};
+  }
+
   // Queues `event` for frame `frame` (Engine::frameCount() of the frame that
   // receives it; the first frame is 1). Events keep the order queued.
   void queue(int64_t frame, const PointerEvent& event) { queued_.push_back({frame, event}); }
@@ -38,6 +66,7 @@ class Input {
   // applies them. Called by the engine at the start of every frame.
   void beginFrame(int64_t frame) {
     frameEvents_.clear();
+    frameStart_ = position_;
     while (!queued_.empty() && queued_.front().frame <= frame) {
       apply(queued_.front().event);
       frameEvents_.push_back(queued_.front().event);
@@ -53,7 +82,14 @@ class Input {
     int64_t frame;
     PointerEvent event;
   };
+  bool happened(PointerEvent::Type type) const {
+    for (const PointerEvent& e : frameEvents_)
+      if (e.type == type) return true;
+    return false;
+  }
+
   Vector2 position_;
+  Vector2 frameStart_;
   bool pressed_ = false;
   std::deque<Queued> queued_;
   std::vector<PointerEvent> frameEvents_;

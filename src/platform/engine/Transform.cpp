@@ -113,6 +113,16 @@ void Transform::setEulerAngles(Vector3 world) {
   localEulerAngles_ = euler(multiply(transposed(parentRotation), rotation(world)));
 }
 
+Vector3 Transform::TransformDirection(Vector3 local) const {
+  const Vector3 d = rotate(worldFrame(this).rotation, local);
+  return {clean(d.x), clean(d.y), clean(d.z)};
+}
+
+Vector3 Transform::InverseTransformDirection(Vector3 world) const {
+  const Vector3 d = rotate(transposed(worldFrame(this).rotation), world);
+  return {clean(d.x), clean(d.y), clean(d.z)};
+}
+
 Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {

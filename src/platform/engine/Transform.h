@@ -35,6 +35,10 @@ class Transform {
   // World rotation as Euler angles in [0, 360).
   Vector3 eulerAngles() const;
   void setEulerAngles(Vector3 world);
+  // A direction from local to world space and back: rotation only, no
+  // scale, no position.
+  Vector3 TransformDirection(Vector3 local) const;
+  Vector3 InverseTransformDirection(Vector3 world) const;
 
   Transform* parent() const;
   // Moves the object under `parent` (nullptr: a scene root), after the

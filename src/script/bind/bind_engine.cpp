@@ -130,6 +130,9 @@ struct Screen {};
 struct ScreenOrientations {};
 struct SleepTimeouts {};
 struct Resources {};
+struct SystemInfoFacts {};
+struct InputState {};
+struct TouchPhases {};
 
 void bindTypes(lua_State* L) {
   ClassBuilder<TypeInfo>(L, "System.Type").property("Name", [](TypeInfo& t) { return t.name; });
@@ -203,7 +206,9 @@ void bindTransform(ClassBuilder<gh::engine::Transform>& transform) {
           "SetParent", [](Transform& t, Transform* p) { t.SetParent(p); },
           [](Transform& t, Transform* p, bool worldPositionStays) { t.SetParent(p, worldPositionStays); })
       .method("GetChild", [](Transform& t, int32_t index) { return &t.GetChild(index); })
-      .method("Find", [](Transform& t, std::string path) { return t.Find(path); });
+      .method("Find", [](Transform& t, std::string path) { return t.Find(path); })
+      .method("TransformDirection", &Transform::TransformDirection)
+      .method("InverseTransformDirection", &Transform::InverseTransformDirection);
 }
 
 void bindApplication(lua_State* L) {
@@ -290,6 +295,108 @@ void bindPlayerPrefs(lua_State* L) {
       .staticFunction("Save", [prefs] { prefs().Save(); });
 }
 
+// Fresh facts on every read, as the device reports them. The engine's
+// enumerations among them (operatingSystemFamily, batteryStatus,
+// graphicsDeviceType, npotSupport, copyTextureSupport) read as their names.
+template <class V>
+auto systemFact(V gh::engine::SystemInfo::*fact) {
+  return [fact] { return gh::engine::DeviceFacts().system().*fact; };
+}
+template <class V>
+auto graphicsFact(V gh::engine::GraphicsInfo::*fact) {
+  return [fact] { return gh::engine::DeviceFacts().graphics().*fact; };
+}
+
+void bindSystemInfo(lua_State* L) {
+  using S = gh::engine::SystemInfo;
+  using G = gh::engine::GraphicsInfo;
+  ClassBuilder<SystemInfoFacts>(L, "SystemInfo")
+      .staticProperty("deviceUniqueIdentifier", systemFact(&S::deviceUniqueIdentifier))
+      .staticProperty("deviceName", systemFact(&S::deviceName))
+      .staticProperty("deviceModel", systemFact(&S::deviceModel))
+      .staticProperty("deviceType", systemFact(&S::deviceType))
+      .staticProperty("operatingSystem", systemFact(&S::operatingSystem))
+      .staticProperty("operatingSystemFamily", systemFact(&S::operatingSystemFamily))
+      .staticProperty("processorType", systemFact(&S::processorType))
+      .staticProperty("processorCount", systemFact(&S::processorCount))
+      .staticProperty("processorFrequency", systemFact(&S::processorFrequency))
+      .staticProperty("systemMemorySize", systemFact(&S::systemMemorySize))
+      .staticProperty("batteryLevel", systemFact(&S::batteryLevel))
+      .staticProperty("batteryStatus", systemFact(&S::batteryStatus))
+      .staticProperty("supportsAudio", systemFact(&S::supportsAudio))
+      .staticProperty("supportsLocationService", systemFact(&S::supportsLocationService))
+      .staticProperty("supportsAccelerometer", systemFact(&S::supportsAccelerometer))
+      .staticProperty("supportsGyroscope", systemFact(&S::supportsGyroscope))
+      .staticProperty("supportsVibration", systemFact(&S::supportsVibration))
+      .staticProperty("graphicsDeviceID", graphicsFact(&G::graphicsDeviceID))
+      .staticProperty("graphicsDeviceName", graphicsFact(&G::graphicsDeviceName))
+      .staticProperty("graphicsDeviceVendorID", graphicsFact(&G::graphicsDeviceVendorID))
+      .staticProperty("graphicsDeviceVendor", graphicsFact(&G::graphicsDeviceVendor))
+      .staticProperty("graphicsDeviceType", graphicsFact(&G::graphicsDeviceType))
+      .staticProperty("graphicsDeviceVersion", graphicsFact(&G::graphicsDeviceVersion))
+      .staticProperty("graphicsMemorySize", graphicsFact(&G::graphicsMemorySize))
+      .staticProperty("graphicsMultiThreaded", graphicsFact(&G::graphicsMultiThreaded))
+      .staticProperty("graphicsShaderLevel", graphicsFact(&G::graphicsShaderLevel))
+      .staticProperty("graphicsUVStartsAtTop", graphicsFact(&G::graphicsUVStartsAtTop))
+      .staticProperty("npotSupport", graphicsFact(&G::npotSupport))
+      .staticProperty("maxTextureSize", graphicsFact(&G::maxTextureSize))
+      .staticProperty("maxCubemapSize", graphicsFact(&G::maxCubemapSize))
+      .staticProperty("copyTextureSupport", graphicsFact(&G::copyTextureSupport))
+      .staticProperty("supportedRenderTargetCount", graphicsFact(&G::supportedRenderTargetCount))
+      .staticProperty("supportsShadows", graphicsFact(&G::supportsShadows))
+      .staticProperty("supportsInstancing", graphicsFact(&G::supportsInstancing))
+      .staticProperty("supportsComputeShaders", graphicsFact(&G::supportsComputeShaders))
+      .staticProperty("supportsImageEffects", graphicsFact(&G::supportsImageEffects))
+      .staticProperty("supportsRenderToCubemap", graphicsFact(&G::supportsRenderToCubemap))
+      .staticProperty("supports3DTextures", graphicsFact(&G::supports3DTextures))
+      .staticProperty("supports2DArrayTextures", graphicsFact(&G::supports2DArrayTextures))
+      .staticProperty("usesReversedZBuffer", graphicsFact(&G::usesReversedZBuffer));
+}
+
+// The pointer is mouse button 0 and touch 0 (see Input.h). The stand-in
+// has no keyboard: GetKey is false for every key, by name or KeyCode.
+void bindInput(lua_State* L) {
+  using gh::engine::Touch;
+  auto input = [] -> const gh::engine::Input& { return currentEngine().input; };
+  auto mouseButton = [](int32_t button, bool (gh::engine::Input::*state)() const) {
+    return button == 0 && (currentEngine().input.*state)();
+  };
+  ClassBuilder<Touch>(L, "Touch")
+      .field("position", &Touch::position)
+      .field("deltaPosition", &Touch::deltaPosition)
+      .field("fingerId", &Touch::fingerId)
+      .field("phase", &Touch::phase);
+  ClassBuilder<TouchPhases>(L, "TouchPhase")
+      .staticConstant("Began", int32_t{Touch::Began})
+      .staticConstant("Moved", int32_t{Touch::Moved})
+      .staticConstant("Stationary", int32_t{Touch::Stationary})
+      .staticConstant("Ended", int32_t{Touch::Ended})
+      .staticConstant("Canceled", int32_t{Touch::Canceled});
+  ClassBuilder<InputState>(L, "Input")
+      .staticProperty("mousePosition",
+                      [input] {
+                        const auto p = input().pointerPosition();
+                        return gh::engine::Vector3{p.x, p.y, 0};
+                      })
+      .staticFunction("GetMouseButton",
+                      [mouseButton](int32_t b) { return mouseButton(b, &gh::engine::Input::buttonHeld); })
+      .staticFunction("GetMouseButtonDown",
+                      [mouseButton](int32_t b) { return mouseButton(b, &gh::engine::Input::buttonDown); })
+      .staticFunction("GetMouseButtonUp",
+                      [mouseButton](int32_t b) { return mouseButton(b, &gh::engine::Input::buttonUp); })
+      .staticProperty("touchCount", [input] { return static_cast<int32_t>(input().touchCount()); })
+      .staticFunction("GetTouch",
+                      [input](int32_t index) {
+                        const int count = input().touchCount();
+                        if (index < 0 || index >= count)
+                          throw ArgumentError(1, "index " + std::to_string(index) + " is out of range (" +
+                                                     std::to_string(count) + " touches)");
+                        return std::make_shared<Touch>(input().touch());
+                      })
+      .staticFunction(
+          "GetKey", [](std::string) { return false; }, [](int32_t) { return false; });
+}
+
 void bindResources(lua_State* L) {
   ClassBuilder<Resources>(L, "Resources")
       // Finished at once: the stand-in frees nothing that scripts still see.
@@ -330,6 +437,8 @@ void bindEngine(lua_State* L) {
   bindScreen(L);
   bindPlayerPrefs(L);
   bindResources(L);
+  bindSystemInfo(L);
+  bindInput(L);
   bindTime(L);
   bindDebug(L);
 }

@@ -7,8 +7,11 @@
 // an engine type that belongs to a class sits under it (Camera.CameraCallback,
 // Application.LogCallback); the rest follow the System.Action_<arguments>
 // scheme of the general types.
+#include <cmath>
+
 #include "platform/Log.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/EventData.h"
 #include "platform/engine/Font.h"
 #include "platform/engine/Physics.h"
@@ -98,13 +101,37 @@ void bindRecords(lua_State* L) {
 }
 
 void bindComponents(lua_State* L) {
+  using engine::Ray;
+  ClassBuilder<Ray>(L, "Ray")
+      // The direction is made a unit vector, as the engine's constructor does.
+      .staticFunction("New",
+                      [](Vector3 origin, Vector3 direction) {
+                        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                                       direction.z * direction.z);
+                        if (length == 0) throw gh::lua::ArgumentError(2, "direction is the zero vector");
+                        return std::make_shared<Ray>(
+                            Ray{origin, {direction.x / length, direction.y / length, direction.z / length}});
+                      })
+      .field("origin", &Ray::origin)
+      .field("direction", &Ray::direction)
+      .method("GetPoint", &Ray::GetPoint);
   ClassBuilder<engine::Camera>(L, "Camera")
       .field("fieldOfView", &engine::Camera::fieldOfView)
       .field("orthographicSize", &engine::Camera::orthographicSize)
       .field("orthographic", &engine::Camera::orthographic)
       .field("nearClipPlane", &engine::Camera::nearClipPlane)
       .field("farClipPlane", &engine::Camera::farClipPlane)
-      .field("depth", &engine::Camera::depth);
+      .field("depth", &engine::Camera::depth)
+      // nil without a running engine or without a camera.
+      .staticProperty("main",
+                      []() -> std::shared_ptr<engine::Camera> {
+                        const engine::Engine* e = engine::Engine::current();
+                        engine::Camera* camera = e ? engine::Camera::main(*e) : nullptr;
+                        return camera ? std::static_pointer_cast<engine::Camera>(camera->shared_from_this()) : nullptr;
+                      })
+      .method("ScreenToWorldPoint", &engine::Camera::ScreenToWorldPoint)
+      .method("ScreenPointToRay",
+              [](engine::Camera& c, Vector3 p) { return std::make_shared<engine::Ray>(c.ScreenPointToRay(p)); });
   ClassBuilder<engine::SpriteRenderer>(L, "SpriteRenderer")
       .field("sortingOrder", &engine::SpriteRenderer::sortingOrder)
       .field("flipX", &engine::SpriteRenderer::flipX)
