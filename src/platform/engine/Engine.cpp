@@ -4,6 +4,7 @@
 
 #include "platform/FrameGuard.h"
 #include "platform/Log.h"
+#include "platform/engine/EventSystem.h"
 
 namespace gh::engine {
 namespace {
@@ -214,7 +215,9 @@ void Engine::step(double dt) {
     forEachComponent([](Component& c) {
       if (c.started_) lifecycle(c, &Component::FixedUpdate, "FixedUpdate");
     });
+    physics.step(static_cast<float>(kFixedDeltaTime));
   }
+  dispatchPointerEvents(*this);
   forEachComponent([](Component& c) {
     if (c.started_) lifecycle(c, &Component::Update, "Update");
   });

@@ -4,7 +4,8 @@
 // Gui.h (the immediate-mode GUI of the OnGUI pass).
 //
 // `step(dt)` runs one frame: Start for new components, fixed ticks at 0.02 s
-// steps of the accumulated time, frame ticks, tasks whose wait condition
+// steps of the accumulated time (each followed by the physics step), the
+// frame's pointer events (EventSystem.h), frame ticks, tasks whose wait condition
 // holds, late ticks, the GUI pass, end-of-frame resumptions, then deferred
 // destruction. Tests drive it with their own dt; the player loops in real time.
 #pragma once
@@ -22,6 +23,7 @@
 #include "platform/engine/Gui.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/LogMessages.h"
+#include "platform/engine/Physics.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Task.h"
@@ -76,6 +78,7 @@ class Engine {
 
   Device device;
   Input input;
+  Physics physics{*this};
   gui::Gui gui;
   Screen screen;
   LogMessages logMessages;

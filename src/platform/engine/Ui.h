@@ -9,6 +9,7 @@
 
 #include "platform/Callback.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/EventData.h"
 #include "platform/engine/Texture2D.h"
 #include "platform/engine/Vectors.h"
 
@@ -67,7 +68,15 @@ class UnityEvent {
 enum class TextAnchor { UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
                         LowerCenter, LowerRight };
 
-class Text : public Component {
+// What a canvas draws and a pointer can hit; with raycastTarget off the
+// pointer passes through it.
+class Graphic : public Component {
+ public:
+  std::string typeName() const override { return "Graphic"; }
+  bool raycastTarget = true;
+};
+
+class Text : public Graphic {
  public:
   std::string typeName() const override { return "Text"; }
   const std::string& text() const { return text_; }
@@ -83,7 +92,7 @@ class Text : public Component {
   std::string text_;
 };
 
-class Image : public Component {
+class Image : public Graphic {
  public:
   std::string typeName() const override { return "Image"; }
   float fillAmount() const { return fillAmount_; }
@@ -96,7 +105,7 @@ class Image : public Component {
   float fillAmount_ = 1.0f;
 };
 
-class RawImage : public Component {
+class RawImage : public Graphic {
  public:
   std::string typeName() const override { return "RawImage"; }
   Color color;
@@ -109,9 +118,12 @@ class RawImage : public Component {
 
 // A button: its onClick runs when it is clicked (or invoked) while it is
 // interactable, enabled and active.
-class Button : public Component {
+class Button : public Component, public EventHandler {
  public:
   std::string typeName() const override { return "Button"; }
+  // Selectable; a pointer click or a submit presses it.
+  bool handlesEvent(EventTriggerType type) const override;
+  void OnEvent(EventTriggerType type, const std::shared_ptr<PointerEventData>& data) override;
   bool interactable = true;
   std::shared_ptr<UnityEvent<>> onClick = std::make_shared<UnityEvent<>>();
   // What a pointer click on the button does.
@@ -119,9 +131,12 @@ class Button : public Component {
 };
 
 // An on/off switch: onValueChanged runs with the new value on every change.
-class Toggle : public Component {
+class Toggle : public Component, public EventHandler {
  public:
   std::string typeName() const override { return "Toggle"; }
+  // Selectable; a pointer click or a submit flips it while it is interactable.
+  bool handlesEvent(EventTriggerType type) const override;
+  void OnEvent(EventTriggerType type, const std::shared_ptr<PointerEventData>& data) override;
   bool interactable = true;
   std::shared_ptr<UnityEvent<bool>> onValueChanged = std::make_shared<UnityEvent<bool>>();
   bool isOn() const { return isOn_; }
