@@ -716,9 +716,10 @@ class ClassBuilder {
     return *this;
   }
 
-  // A data member read and written as a table field.
-  template <class V>
-  ClassBuilder& field(const std::string& name, V T::*member) {
+  // A data member (of T or a base of T) read and written as a table field.
+  template <class V, class B>
+  ClassBuilder& field(const std::string& name, V B::*member) {
+    static_assert(std::is_base_of_v<B, T>, "a member of the class or of a base");
     table_.addProperty(
         name, makeInvoker([member](T& self) -> V { return self.*member; }),
         makeInvoker([member](T& self, V value) { self.*member = std::move(value); }), MemberKind::Field);

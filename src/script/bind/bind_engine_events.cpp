@@ -1,5 +1,5 @@
 // The engine's callback types and the small classes they pass: cameras,
-// scenes and their load mode, physics and collision records, UI event
+// scenes and their load mode, physics records, UI event
 // data, fonts, rect transforms, sprite renderers, audio sample buffers and
 // the skeletal-animation runtime's subjects.
 //
@@ -65,13 +65,6 @@ void bindRecords(lua_State* L) {
       .field("isDone", &engine::AsyncOperation::isDone)
       .field("priority", &engine::AsyncOperation::priority)
       .field("allowSceneActivation", &engine::AsyncOperation::allowSceneActivation);
-  ClassBuilder<engine::Collision>(L, "Collision")
-      .staticFunction("New", made<engine::Collision>)
-      .field("relativeVelocity", &engine::Collision::relativeVelocity)
-      .field("point", &engine::Collision::point)
-      .field("normal", &engine::Collision::normal)
-      .field("contactCount", &engine::Collision::contactCount)
-      .property("gameObject", [](engine::Collision& c) { return c.gameObject(); });
   ClassBuilder<engine::PhysicsScene>(L, "PhysicsScene")
       .staticFunction("New", made<engine::PhysicsScene>)
       .field("handle", &engine::PhysicsScene::handle);
@@ -85,7 +78,20 @@ void bindRecords(lua_State* L) {
       .field("delta", &engine::PointerEventData::delta)
       .field("button", &engine::PointerEventData::button)
       .field("pointerId", &engine::PointerEventData::pointerId)
-      .field("clickCount", &engine::PointerEventData::clickCount);
+      .field("clickCount", &engine::PointerEventData::clickCount)
+      .field("clickTime", &engine::PointerEventData::clickTime)
+      .field("scrollDelta", &engine::PointerEventData::scrollDelta)
+      .field("eligibleForClick", &engine::PointerEventData::eligibleForClick)
+      .field("dragging", &engine::PointerEventData::dragging)
+      .field("used", &engine::PointerEventData::used)
+      .property("selectedObject", [](engine::PointerEventData& d) { return d.selectedObject.get(); })
+      .property("pointerEnter", [](engine::PointerEventData& d) { return d.pointerEnter.get(); })
+      .property("pointerPress", [](engine::PointerEventData& d) { return d.pointerPress.get(); })
+      .property("rawPointerPress", [](engine::PointerEventData& d) { return d.rawPointerPress.get(); })
+      .property("pointerDrag", [](engine::PointerEventData& d) { return d.pointerDrag.get(); })
+      .property("pointerCurrentRaycastObject",
+                [](engine::PointerEventData& d) { return d.pointerCurrentRaycast.gameObject.get(); })
+      .method("Use", [](engine::PointerEventData& d) { d.used = true; });
   ClassBuilder<engine::Font>(L, "Font")
       .staticFunction("New", made<engine::Font>)
       .field("name", &engine::Font::name)

@@ -15,6 +15,8 @@ void bindEngineEvents(lua_State* L);
 void bindUi(lua_State* L);
 void registerEngineCallbackTypes(lua_State* L);
 void bindChat(lua_State* L);
+// Event system, event triggers, Eventer, colliders and rigid bodies.
+void bindPointer(lua_State* L);
 void registerChatCallbackTypes(lua_State* L);
 void bindBoot(lua_State* L);
 void registerBootCallbackTypes(lua_State* L);

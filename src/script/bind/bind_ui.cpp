@@ -119,16 +119,19 @@ void bindWidgets(lua_State* L) {
           "text", [](Text& t) { return t.text(); }, [](Text& t, std::string text) { t.setText(std::move(text)); })
       .field("color", &Text::color)
       .field("fontSize", &Text::fontSize)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .field("raycastTarget", &Text::raycastTarget);
   ClassBuilder<Image>(L, "Image")
       .property(
           "fillAmount", [](Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.setFillAmount(v); })
       .field("color", &Image::color)
-      .field("sprite", &Image::sprite);
+      .field("sprite", &Image::sprite)
+      .field("raycastTarget", &Image::raycastTarget);
   ClassBuilder<RawImage>(L, "RawImage")
       .field("texture", &RawImage::texture)
       .field("color", &RawImage::color)
       .field("uvRect", &RawImage::uvRect)
+      .field("raycastTarget", &RawImage::raycastTarget)
       .method("SetNativeSize", &RawImage::SetNativeSize);
 
   using Clicked = engine::UnityEvent<>;

@@ -15,6 +15,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindEngineEvents(L);
   bindUi(L);
   bindChat(L);
+  bindPointer(L);
   bindBoot(L);
   bindPackage(L);
   bindDecode(L);
