@@ -141,6 +141,12 @@ local function download()
   end, true)
 end
 
+-- A button over a cube, for replayed taps (demo_taps.lua).
+local function taps()
+  pending = pending + 1
+  if not require("demo_taps").start(stepDone) then stepDone() end
+end
+
 function M.run(onFinished)
   finished = onFinished
   pending = pending + 1  -- held until every step has started
@@ -150,6 +156,7 @@ function M.run(onFinished)
   socket()
   bundle()
   download()
+  taps()
   stepDone()
 end
 
