@@ -7,11 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "BenchRatios.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GraphicRaycaster.h"
 #include "platform/engine/RectTransform.h"
@@ -98,36 +97,15 @@ BENCHMARK(BM_PlainLoop)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameStepAndFirstRaycast)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto& s = seconds_;
-    if (s.count("BM_Raycast") && s.count("BM_PlainLoop"))
-      std::printf("raycast of 1,000 graphics vs a plain loop over their rectangles: %.3f (target <= 2.0)\n",
-                  s.at("BM_Raycast") / s.at("BM_PlainLoop"));
-    if (s.count("BM_FrameStep") && s.count("BM_FrameStepAndFirstRaycast"))
-      std::printf("laying the canvas out for the first raycast of a frame: %.1f us\n",
-                  s.at("BM_FrameStepAndFirstRaycast") - s.at("BM_FrameStep"));
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gh::Log::setSink({});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  gh::bench::RatioReporter reporter(
+      {{"raycast of 1,000 graphics vs a plain loop over their rectangles", "BM_Raycast", "BM_PlainLoop", 2.0}});
+  const int status = gh::bench::runBenchmarks(argc, argv, reporter);
+  const auto& t = reporter.times();
+  if (t.count("BM_FrameStep") && t.count("BM_FrameStepAndFirstRaycast"))
+    std::printf("laying the canvas out for the first raycast of a frame: %.1f us\n",
+                t.at("BM_FrameStepAndFirstRaycast") - t.at("BM_FrameStep"));
+  return status;
 }
