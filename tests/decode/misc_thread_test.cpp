@@ -36,6 +36,38 @@ struct Result {
   int32_t size = -1;
 };
 
+// A decode hook that holds its job until the test opens it; a hook left
+// closed gives up at the deadline, so a failed test never leaves the worker
+// stuck.
+class Gate {
+ public:
+  Misc::DEC hook() {
+    return [this](gh::ByteArray, int32_t, int32_t, gh::ByteArray, int32_t, int32_t) {
+      ++calls;
+      entered = true;
+      const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+      while (!opened && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+  void close() {
+    opened = false;
+    entered = false;
+  }
+  void open() { opened = true; }
+  bool waitEntered() const {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!entered && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return entered;
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  std::atomic<bool> entered{false};
+  std::atomic<bool> opened{true};
+};
+
 TextureSpec texture(int32_t width, int32_t height, int32_t format, Bytes pixels) {
   TextureSpec spec;
   spec.name = "tex" + std::to_string(width);
@@ -123,6 +155,9 @@ class MiscTest : public ::testing::Test {
   gh::test::TempDir dir;
   gh::engine::Engine engine;
   std::shared_ptr<Misc> misc;
+  // Outlives TearDown, which waits for the worker: a job still in the hook
+  // never outlives it.
+  Gate gate;
 };
 
 TEST_F(MiscTest, RawTextureAndDictionariesAreDeliveredAndWritten) {
@@ -159,22 +194,58 @@ TEST_F(MiscTest, TheInfoRecordIsReusedAndTheLastTextureWins) {
 }
 
 TEST_F(MiscTest, ASecondRequestWhilePendingIsRefusedAndLogged) {
-  gh::LogCapture log;
-  writeFile(dir / "b.bundle", bundleOf({texture(2, 2, 4, Bytes(16, 1))}));
-  Result r;
-  ASSERT_TRUE(misc->read(dir / "b.bundle", "one", std::nullopt, false, 4, decodeInto(r)));
-  Result refused;
-  EXPECT_FALSE(misc->read(dir / "b.bundle", "two", std::nullopt, false, 4, decodeInto(refused)));
-  EXPECT_TRUE(log.contains(gh::LogType::Error, "[MISC READ ERROR] state:1"));
-  EXPECT_FALSE(misc->readFile(dir / "b.bundle", "three", fileInto(refused)));
-  EXPECT_TRUE(log.contains(gh::LogType::Error, "[MISC READ FILE ERROR] state:1"));
-  ASSERT_TRUE(stepUntil(r));
-  EXPECT_EQ(r.tag, "one");
-  EXPECT_EQ(refused.calls, 0);
-  // Once delivered, the same call is accepted.
-  EXPECT_TRUE(misc->read(dir / "b.bundle", "two", std::nullopt, false, 4, decodeInto(r)));
-  ASSERT_TRUE(stepUntil(r, 2));
-  EXPECT_EQ(r.tag, "two");
+  // The first job is held in its hook, so its state stays the request state
+  // for as long as the refusals are tried.
+  Misc::init({}, {}, {}, gate.hook(), gate.hook());
+  const Bytes bundle = bundleOf({texture(4, 4, 54, Bytes(16, 0))});
+  writeFile(dir / "b.bundle", bundle);
+  struct Case {
+    const char* label;
+    int32_t pending;
+  } cases[] = {{"read", Misc::STATE_READ}, {"readBuffer", Misc::STATE_READ_BUFFER}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gate.close();
+    Result r;
+    ASSERT_TRUE(c.pending == Misc::STATE_READ
+                    ? misc->read(dir / "b.bundle", "one", std::nullopt, false, 1, decodeInto(r))
+                    : misc->readBuffer(gh::makeByteArray(bundle), "one", std::nullopt, false, 1, decodeInto(r)));
+    ASSERT_TRUE(gate.waitEntered());
+    // Refused while pending, and again once finished but not yet delivered.
+    for (const int32_t state : {c.pending, int32_t(Misc::STATE_DECODED)}) {
+      if (state == Misc::STATE_DECODED) {
+        gate.open();
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (Misc::statics().state.load() != state && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(Misc::statics().state.load(), state);
+      }
+      gh::LogCapture log;
+      Result refused;
+      EXPECT_FALSE(misc->read(dir / "b.bundle", "two", std::nullopt, false, 1, decodeInto(refused)));
+      EXPECT_FALSE(misc->readBuffer(gh::makeByteArray(bundle), "two", std::nullopt, false, 1, decodeInto(refused)));
+      EXPECT_FALSE(misc->readFile(dir / "b.bundle", "two", fileInto(refused)));
+      EXPECT_FALSE(misc->readFileIntPtr(dir / "b.bundle", "two", addressInto(refused)));
+      std::vector<std::string> lines;
+      for (const auto& entry : log.entries()) {
+        EXPECT_EQ(entry.type, gh::LogType::Error);
+        lines.push_back(entry.message);
+      }
+      const std::string n = std::to_string(state);
+      EXPECT_EQ(lines, (std::vector<std::string>{"[MISC READ ERROR] state:" + n, "[MISC READ ERROR] state:" + n,
+                                                 "[MISC READ FILE ERROR] state:" + n,
+                                                 "[MISC READ FILE ERROR] state:" + n}));
+      EXPECT_EQ(refused.calls, 0);
+    }
+    // The refusals changed nothing: the first request is delivered as asked.
+    ASSERT_TRUE(stepUntil(r));
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.tag, "one");
+    // Once delivered, the same call is accepted.
+    EXPECT_TRUE(misc->read(dir / "b.bundle", "two", std::nullopt, false, 1, decodeInto(r)));
+    ASSERT_TRUE(stepUntil(r, 2));
+    EXPECT_EQ(r.tag, "two");
+  }
 }
 
 TEST_F(MiscTest, ACallbackMayIssueTheNextRequestAtOnce) {
@@ -338,28 +409,33 @@ TEST_F(MiscTest, BadBundlesFailTheRequestAndTheWorkerGoesOn) {
       {"raising hook", bundleOf({texture(4, 4, 54, Bytes(16, 0))}), false, "hook refused the block"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    USINIT::init();
-    if (c.unsetHooks) Misc::init({}, {}, {}, {}, {});
-    if (c.label == "raising hook") Misc::init({}, {}, {}, raising, raising);
-    Result r;
-    if (c.bytes) {
-      ASSERT_TRUE(misc->readBuffer(gh::makeByteArray(*c.bytes), "bad", std::nullopt, false, 4, decodeInto(r)));
-    } else {
-      ASSERT_TRUE(misc->read(dir / "missing.bundle", "bad", std::nullopt, false, 4, decodeInto(r)));
+    for (const bool fromFile : {true, false}) {
+      if (!c.bytes && !fromFile) continue;
+      SCOPED_TRACE(c.label + (fromFile ? " through read" : " through readBuffer"));
+      USINIT::init();
+      if (c.unsetHooks) Misc::init({}, {}, {}, {}, {});
+      if (c.label == "raising hook") Misc::init({}, {}, {}, raising, raising);
+      Result r;
+      if (fromFile) {
+        if (c.bytes) writeFile(dir / "bad.bundle", *c.bytes);
+        ASSERT_TRUE(misc->read(dir / (c.bytes ? "bad.bundle" : "missing.bundle"), "bad", std::nullopt, false, 4,
+                               decodeInto(r)));
+      } else {
+        ASSERT_TRUE(misc->readBuffer(gh::makeByteArray(*c.bytes), "bad", std::nullopt, false, 4, decodeInto(r)));
+      }
+      ASSERT_TRUE(stepUntil(r));
+      ASSERT_TRUE(r.error);
+      EXPECT_FALSE(r.error->empty());
+      EXPECT_EQ(r.error->find('\n'), std::string::npos) << *r.error;
+      if (!c.expected.empty()) {
+        EXPECT_NE(r.error->find(c.expected), std::string::npos) << *r.error;
+      }
+      EXPECT_FALSE(r.info);
+      EXPECT_EQ(r.tag, "bad");
+      USINIT::init();
+      const Result next = decodeBuffer(good);
+      EXPECT_FALSE(next.error) << *next.error;
     }
-    ASSERT_TRUE(stepUntil(r));
-    ASSERT_TRUE(r.error);
-    EXPECT_FALSE(r.error->empty());
-    EXPECT_EQ(r.error->find('\n'), std::string::npos) << *r.error;
-    if (!c.expected.empty()) {
-      EXPECT_NE(r.error->find(c.expected), std::string::npos) << *r.error;
-    }
-    EXPECT_FALSE(r.info);
-    EXPECT_EQ(r.tag, "bad");
-    USINIT::init();
-    const Result next = decodeBuffer(good);
-    EXPECT_FALSE(next.error) << *next.error;
   }
 }
 
@@ -408,30 +484,22 @@ TEST_F(MiscTest, AResultAfterAMainThreadHookComesInTheFrameAfterTheHook) {
 // worker finishes that job and ends; the next request starts a new worker,
 // and only that one serves it.
 TEST_F(MiscTest, ATornDownWorkerEndsAfterItsJobAndNeverServesBesideANewOne) {
-  std::atomic<bool> entered{false};
-  std::atomic<bool> release{false};
-  std::atomic<int> calls{0};
-  Misc::DEC gate = [&](gh::ByteArray, int32_t, int32_t, gh::ByteArray, int32_t, int32_t) {
-    ++calls;
-    entered = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
-  Misc::init({}, {}, {}, gate, gate);
+  gate.close();
+  Misc::init({}, {}, {}, gate.hook(), gate.hook());
   const Bytes bundle = bundleOf({texture(4, 4, 54, Bytes(16, 0))});
   Result r;
   ASSERT_TRUE(misc->readBuffer(gh::makeByteArray(bundle), "held", std::nullopt, false, 1, decodeInto(r)));
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(entered);
+  ASSERT_TRUE(gate.waitEntered());
   gh::Worker& worker = Misc::statics().thread;
   engine.destroyImmediate(*misc);
   EXPECT_TRUE(worker.stopRequested());
   EXPECT_TRUE(worker.alive());
-  release = true;
+  gate.open();
   // A new component delivers what the old worker finished.
   misc = engine.createObject("Misc2").AddComponent<Misc>();
   ASSERT_TRUE(stepUntil(r));
   EXPECT_FALSE(r.error) << *r.error;
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
   while (worker.alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(worker.alive()) << "the stopped worker goes on after its job";
 
@@ -441,7 +509,7 @@ TEST_F(MiscTest, ATornDownWorkerEndsAfterItsJobAndNeverServesBesideANewOne) {
   EXPECT_FALSE(worker.stopRequested());
   ASSERT_TRUE(stepUntil(next));
   EXPECT_EQ(next.tag, "next");
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(gate.calls, 2);
 }
 
 }  // namespace

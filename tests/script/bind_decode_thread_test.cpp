@@ -130,6 +130,11 @@ TEST_F(DecodeBindTest, ARaisingLuaHookFailsTheJobWithItsText) {
   ASSERT_TRUE(stepUntil("#results == 1"));
   run("e = results[1].err");
   EXPECT_NE(global("e").find("no ASTC here"), std::string::npos) << global("e");
+  // The worker serves the next request.
+  run("USINIT.init(); misc:readBuffer(bundle, 'next', nil, false, 4, record)");
+  ASSERT_TRUE(stepUntil("#results == 2"));
+  run("r = results[2]; summary = tostring(r.err) .. ' ' .. r.tag .. ' ' .. tostring(r.flag)");
+  EXPECT_EQ(global("summary"), "nil next true");
 }
 
 TEST_F(DecodeBindTest, AWaitingLuaHookGivesUpWhenTheWorkerIsStopped) {
