@@ -60,6 +60,9 @@ class DecodeBindTest : public gh::script::testing::ScriptBindTest {
   }
 
   static Bytes bundle(int32_t format, Bytes pixels, int dictionaries) {
+    return gh::fixtures::sampleBundle(sample(format, std::move(pixels), dictionaries));
+  }
+  static gh::fixtures::SampleBundle sample(int32_t format, Bytes pixels, int dictionaries) {
     gh::fixtures::SampleBundle b;
     gh::fixtures::TextureSpec spec;
     spec.width = 4;
@@ -68,7 +71,7 @@ class DecodeBindTest : public gh::script::testing::ScriptBindTest {
     spec.pixels = std::move(pixels);
     b.textures = {spec};
     for (int i = 0; i < dictionaries; ++i) b.dictionaries.push_back({"item" + std::to_string(i), 100 + i});
-    return gh::fixtures::sampleBundle(b);
+    return b;
   }
 
   gh::engine::Engine engine;
@@ -119,6 +122,31 @@ TEST_F(DecodeBindTest, ALuaHookRunsInTheFrameTickAndWritesTheBuffer) {
   run("r = results[1]; summary = tostring(r.err) .. ' ' .. tostring(r.flag) .. ' ' .. r.first");
   EXPECT_EQ(global("summary"), "nil true 77");
   EXPECT_EQ(global("hookArgs"), "4 4 4 4 16777216");
+}
+
+TEST_F(DecodeBindTest, LuaDecompressHooksRunInTheFrameTickAndGiveTheirStreamsBack) {
+  gh::fixtures::SampleBundle lzma = sample(4, Bytes(64, 9), 1);
+  lzma.layout.tableCompression = lzma.layout.blockCompression = gh::fixtures::Compression::Lzma;
+  setBytes("blocks", gh::fixtures::sampleBundle(lzma));
+  setBytes("web", gh::fixtures::webContainer({{lzma.memberName, gh::fixtures::sampleSerializedFile(lzma)}}));
+  run(R"(
+    local H = SevenZip.Compression.LZMA.SevenZipHelper
+    calls = ''
+    Misc.init(nil, function(s) calls = calls .. 'whole ' return H.StreamDecompress(s) end,
+              function(s, n) calls = calls .. 'sized ' return H.StreamDecompress(s, n) end, USINIT.dec, USINIT.dech)
+    misc:readBuffer(blocks, 'blocks', nil, false, 4, record)
+  )");
+  ASSERT_TRUE(stepUntil("#results == 1"));
+  run("misc:readBuffer(web, 'web', nil, false, 4, record)");
+  ASSERT_TRUE(stepUntil("#results == 2"));
+  run(R"(
+    local s = {}
+    for _, r in ipairs(results) do s[#s + 1] = table.concat({tostring(r.err), r.tag, r.size, r.first, #r.list}, ' ') end
+    summary = table.concat(s, ', ') .. ': ' .. calls
+  )");
+  // The block table and the web container go through the one-argument form,
+  // the data blocks through the sized one.
+  EXPECT_EQ(global("summary"), "nil blocks 64 9 1, nil web 64 9 1: whole sized whole ");
 }
 
 TEST_F(DecodeBindTest, ARaisingLuaHookFailsTheJobWithItsText) {
