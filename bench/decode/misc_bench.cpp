@@ -5,10 +5,15 @@
 //   same bytes on one thread (target at most 1.1);
 // - the pixel buffers a second identical request allocates: arrays of the
 //   decode output's size (2048 x 2048 x 4) for a block-compressed texture
-//   through the hook, and for the raw texture (whose bytes are the texture's
-//   own, read anew per request by design);
+//   through the hook, and for the raw texture (read into the pixels of the
+//   last delivery once nobody holds them) (target 0);
 // - Misc.readFile of a 256 MiB file next to `cat FILE > /dev/null` (target at
-//   most 1.2).
+//   most 1.2), and next to one read() of the file into a warm array of its
+//   size on this thread: what landing the bytes in memory costs by itself.
+//
+// On a shared machine run with repetitions interleaved, so that a burst of
+// load falls on both sides of a ratio; the ratios then use the medians:
+//   taskset -c 6,7 bench_misc --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -218,6 +223,17 @@ void BM_MiscReadFile(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) << 28);
 }
 
+void BM_ReadIntoWarmArray(benchmark::State& state) {
+  const std::string& path = bigFile().path;
+  Bytes array(size_t(1) << 28);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || std::fread(array.data(), 1, array.size(), file) != array.size()) state.SkipWithError("read failed");
+    if (file) std::fclose(file);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) << 28);
+}
+
 void BM_Cat(benchmark::State& state) {
   const std::string command = "cat '" + bigFile().path + "' > /dev/null";
   for (auto _ : state)
@@ -229,13 +245,20 @@ BENCHMARK(BM_MiscReadBuffer)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRe
 BENCHMARK(BM_ReadersAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_MiscReadBufferThroughHook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MiscReadFile)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ReadIntoWarmArray)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration) {
+        ms_[name] = run.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -243,18 +266,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n");
     ratio("Misc.readBuffer, 64 MiB LZ4 bundle", "BM_MiscReadBuffer", "BM_ReadersAlone", 1.1);
     ratio("Misc.readFile, 256 MiB file", "BM_MiscReadFile", "BM_Cat", 1.2);
+    ratio("Misc.readFile, 256 MiB file, against a read into a warm array", "BM_MiscReadFile", "BM_ReadIntoWarmArray",
+          0);
+    ratio("a read into a warm array, 256 MiB file", "BM_ReadIntoWarmArray", "BM_Cat", 0);
     for (const auto& [what, count] : secondRequestAllocations)
       std::printf("  %s: %lld arrays of %zu bytes allocated by a second identical request\n", what.c_str(),
                   static_cast<long long>(count), kPixelBytes);
   }
 
  private:
+  // Medians when the runs were repeated; a target of 0 prints no target.
   void ratio(const char* what, const std::string& ours, const std::string& base, double target) {
-    if (!ms_.count(ours) || !ms_.count(base)) return;
-    std::printf("  %s: %.1f ms against %.1f ms: %.3f (target <= %.1f)\n", what, ms_[ours], ms_[base],
-                ms_[ours] / ms_[base], target);
+    std::map<std::string, double>& ms = medians_.empty() ? ms_ : medians_;
+    if (!ms.count(ours) || !ms.count(base)) return;
+    std::printf("  %s: %.1f ms against %.1f ms: %.3f", what, ms[ours], ms[base], ms[ours] / ms[base]);
+    if (target > 0) std::printf(" (target <= %.1f)", target);
+    std::printf("%s\n", medians_.empty() ? "" : " (medians)");
   }
   std::map<std::string, double> ms_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace

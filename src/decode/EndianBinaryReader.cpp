@@ -37,17 +37,22 @@ uint8_t EndianBinaryReader::ReadByte() {
 }
 
 gh::Bytes EndianBinaryReader::ReadBytes(int32_t n) {
+  gh::Bytes bytes;
+  ReadBytesInto(n, bytes);
+  return bytes;
+}
+
+void EndianBinaryReader::ReadBytesInto(int32_t n, gh::Bytes& out) {
   if (n < 0) throw DecodeError(messages::negativeByteCount(n, Position()));
   const int64_t available = std::max<int64_t>(0, Length() - Position());
-  gh::Bytes bytes(static_cast<size_t>(std::min<int64_t>(n, available)));
+  out.resize(static_cast<size_t>(std::min<int64_t>(n, available)));
   int32_t done = 0;
-  while (done < static_cast<int32_t>(bytes.size())) {
-    const int32_t got = stream_->Read(bytes.data(), done, static_cast<int32_t>(bytes.size()) - done);
+  while (done < static_cast<int32_t>(out.size())) {
+    const int32_t got = stream_->Read(out.data(), done, static_cast<int32_t>(out.size()) - done);
     if (got <= 0) break;
     done += got;
   }
-  bytes.resize(static_cast<size_t>(done));
-  return bytes;
+  out.resize(static_cast<size_t>(done));
 }
 
 void EndianBinaryReader::SkipBytes(int32_t n) {

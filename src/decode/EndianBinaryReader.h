@@ -43,6 +43,9 @@ class EndianBinaryReader {
   bool ReadBoolean() { return ReadByte() != 0; }
   // Up to n bytes; fewer only when the stream ends first. n < 0 is an error.
   gh::Bytes ReadBytes(int32_t n);
+  // The same into `out`, resized to the bytes read: an array of that size
+  // already is filled in place.
+  void ReadBytesInto(int32_t n, gh::Bytes& out);
   // Consumes up to n bytes like ReadBytes without keeping them.
   void SkipBytes(int32_t n);
 

@@ -58,6 +58,7 @@ void Misc::Statics::reset() {
   buffer.reset();
   tempInfo = std::make_shared<INFO>();
   hookFrame = -1;
+  reusablePixels.reset();
   US::BF::StreamDecompress = {};
   US::BF::StreamDecompressSize = {};
 }
@@ -151,9 +152,17 @@ bool Misc::refuseFile() {
   return true;
 }
 
+// Only an array no script or caller holds is taken, and out of the record,
+// so the worker never writes into bytes that someone can still read.
+void Misc::reclaimPixels() {
+  Statics& s = statics();
+  if (s.tempInfo->bytes.use_count() == 1) s.reusablePixels = std::move(s.tempInfo->bytes);
+}
+
 bool Misc::read(std::string str, std::string str2, std::optional<std::string> str3, bool flag, int32_t num,
                 Complete complete) {
   if (refuseDecode()) return false;
+  reclaimPixels();
   Statics& s = statics();
   s.path = std::move(str);
   s._num = num;
@@ -168,6 +177,7 @@ bool Misc::read(std::string str, std::string str2, std::optional<std::string> st
 bool Misc::readBuffer(gh::ByteArray buf, std::string str2, std::optional<std::string> str3, bool flag, int32_t num,
                       Complete complete) {
   if (refuseDecode()) return false;
+  reclaimPixels();
   Statics& s = statics();
   s.fileBuffer = std::move(buf);
   s._num = num;

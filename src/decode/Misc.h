@@ -100,6 +100,10 @@ class Misc : public gh::engine::Component {
     gh::ByteArray buffer;
     int32_t fileSize = 0;
     std::shared_ptr<INFO> tempInfo = std::make_shared<INFO>();
+    // The pixels of the last raw texture delivered once nothing but
+    // `tempInfo` held them: the next decode reads its texture into them, so
+    // that a repeated request does not allocate its pixels anew.
+    gh::ByteArray reusablePixels;
     // Hooks made from script functions run here, in the frame tick.
     gh::MainThreadCall hookCalls;
     // The frame that last ran a hook; -1 before any.
@@ -133,6 +137,7 @@ class Misc : public gh::engine::Component {
 
  private:
   static bool refuseDecode();
+  static void reclaimPixels();
   static bool refuseFile();
   static void startWorker();
   static void handToWorker(int32_t request);

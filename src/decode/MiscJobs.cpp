@@ -86,7 +86,7 @@ void Misc::runDecodeJob(int32_t request) {
         s.desList.push_back(dictionary);
         US::Describe::collect(object, *dictionary);
       } else if (object.Type2 == kTextureClass) {
-        const US::T2D texture(object, true);
+        const US::T2D texture(object, true, std::move(s.reusablePixels));
         if (const int32_t edge = gh::astcBlockEdge(texture.tt)) {
           s.flag2 = true;
           s.a = texture.a;

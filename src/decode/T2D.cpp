@@ -8,7 +8,7 @@ namespace {
 constexpr int32_t kPlatformWithObjectHeader = -2;
 }
 
-T2D::T2D(const APD& preloadData, bool readSwitch) {
+T2D::T2D(const APD& preloadData, bool readSwitch, gh::ByteArray reuse) {
   AF& file = *preloadData.sourceFile;
   if (file.version.size() < 2) throw DecodeError(messages::shortVersion(file.version.size()));
   const int32_t major = file.version[0];
@@ -55,7 +55,10 @@ T2D::T2D(const APD& preloadData, bool readSwitch) {
     image_data_size = static_cast<int32_t>(size);
     path = reader.ReadAlignedString(reader.ReadInt32());
   }
-  if (path.empty() && readSwitch) d = gh::makeByteArray(reader.ReadBytes(image_data_size));
+  if (path.empty() && readSwitch) {
+    d = reuse ? std::move(reuse) : gh::makeByteArray();
+    reader.ReadBytesInto(image_data_size, *d);
+  }
 }
 
 }  // namespace US

@@ -13,8 +13,10 @@ namespace US {
 
 class T2D {
  public:
-  // readSwitch: load the inline pixel bytes into `d` (otherwise `d` stays absent).
-  T2D(const APD& preloadData, bool readSwitch);
+  // readSwitch: load the inline pixel bytes into `d` (otherwise `d` stays
+  // absent); into `reuse` when given, which then becomes `d`, so that a
+  // caller reading the same texture again need not allocate its pixels anew.
+  T2D(const APD& preloadData, bool readSwitch, gh::ByteArray reuse = nullptr);
 
   std::string n;
   int32_t a = 0;

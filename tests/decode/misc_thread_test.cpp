@@ -193,6 +193,23 @@ TEST_F(MiscTest, TheInfoRecordIsReusedAndTheLastTextureWins) {
   EXPECT_EQ(second.info->a, 2);
 }
 
+TEST_F(MiscTest, ARawTexturesPixelsAreReadIntoTheLastArrayNobodyHolds) {
+  const Result first = decodeBuffer(bundleOf({texture(4, 4, 4, Bytes(64, 3))}));
+  ASSERT_FALSE(first.error) << *first.error;
+  const std::weak_ptr<gh::Bytes> delivered = first.info->bytes;
+  const Result second = decodeBuffer(bundleOf({texture(4, 4, 4, Bytes(64, 5))}));
+  ASSERT_FALSE(second.error) << *second.error;
+  EXPECT_EQ(second.info->bytes, delivered.lock()) << "a repeated request allocates its pixels anew";
+  EXPECT_EQ(*second.info->bytes, Bytes(64, 5));
+  // An array that someone still holds keeps its bytes.
+  const gh::ByteArray kept = second.info->bytes;
+  const Result third = decodeBuffer(bundleOf({texture(4, 4, 4, Bytes(64, 6))}));
+  ASSERT_FALSE(third.error) << *third.error;
+  EXPECT_NE(third.info->bytes, kept);
+  EXPECT_EQ(*kept, Bytes(64, 5));
+  EXPECT_EQ(*third.info->bytes, Bytes(64, 6));
+}
+
 TEST_F(MiscTest, ASecondRequestWhilePendingIsRefusedAndLogged) {
   // The first job is held in its hook, so its state stays the request state
   // for as long as the refusals are tried.
