@@ -71,8 +71,6 @@ void registerDecodeCallbackTypes(lua_State* L) {
   gh::lua::registerCallbackType<void(std::optional<std::string>, std::string, std::shared_ptr<Misc::INFO>)>(
       L, "System.Action_string_string_INFO");
   // A general type over the record, for scripts' own use.
-  gh::lua::registerCallbackType<void(std::optional<std::string>, std::shared_ptr<Misc::INFO>)>(
-      L, "System.Action_string_INFO");
   gh::lua::registerCallbackType<void(std::string, std::shared_ptr<Misc::INFO>)>(L, "System.Action_string_INFO");
   gh::lua::registerCallbackType<void(std::optional<std::string>, std::string, gh::ByteArray)>(
       L, "System.Action_string_string_bytes");
