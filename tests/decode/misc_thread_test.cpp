@@ -395,6 +395,27 @@ TEST_F(MiscTest, MissingFilesFailBothFileRequests) {
   EXPECT_EQ(at.size, 0);
 }
 
+TEST_F(MiscTest, AnAbsentCallbackDropsItsDeliveryAndTheNextRequestIsServed) {
+  gh::LogCapture log;
+  const Bytes bundle = bundleOf({texture(2, 2, 4, Bytes(16, 1))});
+  const std::function<bool()> requests[] = {
+      [&] { return misc->readBuffer(gh::makeByteArray(bundle), "a", std::nullopt, false, 4, {}); },
+      [&] { return misc->readFile(dir / "none", "b", {}); },
+      [&] { return misc->readFileIntPtr(dir / "none", "c", {}); },
+  };
+  for (const auto& request : requests) {
+    ASSERT_TRUE(request());
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (Misc::statics().state.load() != Misc::STATE_IDLE && std::chrono::steady_clock::now() < deadline) {
+      engine.step(0.016);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(Misc::statics().state.load(), Misc::STATE_IDLE);
+  }
+  EXPECT_TRUE(log.entries().empty()) << log.entries()[0].message;
+  EXPECT_EQ(decodeBuffer(bundle).tag, "tag");
+}
+
 // Each bad input fails its request with a one-line error, and the worker
 // serves the next request.
 TEST_F(MiscTest, BadBundlesFailTheRequestAndTheWorkerGoesOn) {
