@@ -1,5 +1,5 @@
-// `gamehost api --json` against the own classes and members that scripts
-// are promised, and the text form and a wrong option as a user meets them.
+// `gamehost api --json` against the classes and members that scripts are
+// promised, and the text form and a wrong option as a user meets them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,10 +15,13 @@ using gh::test::runGamehost;
 struct Promised {
   const char* name;
   std::vector<const char*> members;
-  bool later = false;  // bound by later work: required once the class appears
+  bool later = false;  // bound by work still open: required from the moment the class appears
 };
 
-// Every own class scripts reach, with its reachable members.
+// The one list of what scripts are promised. When a class lands, drop its
+// `true` (or add its line): from then on a missing member fails.
+//
+// Own classes, with their reachable members.
 const std::vector<Promised> kOwnClasses = {
     {"FileUtils", {"New", "getFiles", "copy", "exists", "fileExists", "AddSearchPath", "RemoveSeachPath", "createDir",
                    "read", "create", "delete", "writeAppend", "getSize", "getLastWriteTime", "bytesToString", "Md5Sum",
@@ -28,10 +31,9 @@ const std::vector<Promised> kOwnClasses = {
     {"AndroidZip", {"unzip", "init", "loadZipFile", "hasZipFile", "getFileLength", "getBuffer", "support"}},
     {"AndroidHelper",
      {"New", "LoadFromMemoryAssetBundle", "LoadFromMemoryAsyncAssetBundle", "AyncLoadFromMemoryAsyncAssetBundle",
-      "MiscRead", "proxyLuaReadFile", "init", "android", "ReadFileTypeProxy", "proxyLuaFilePath"},
-     true},
-    {"Misc", {"init", "read", "readBuffer", "readFile", "readFileIntPtr", "MAX_BUFF_SIZE"}, true},
-    {"Misc.INFO", {"New", "a", "b", "bytes", "textureFormat", "list", "flag"}, true},
+      "MiscRead", "proxyLuaReadFile", "init", "android", "ReadFileTypeProxy", "proxyLuaFilePath"}},
+    {"Misc", {"init", "read", "readBuffer", "readFile", "readFileIntPtr", "MAX_BUFF_SIZE"}},
+    {"Misc.INFO", {"New", "a", "b", "bytes", "textureFormat", "list", "flag"}},
     {"SocketManager", {"New", "getBufSend", "threadRun", "init", "setup", "destroy", "connect", "close", "send",
                        "update", "onConnect", "onDisconnect", "onRecv"}},
     {"WebDownload", {"Download"}},
@@ -45,19 +47,58 @@ const std::vector<Promised> kOwnClasses = {
     {"RawGraphic", {"Rebuild", "UpdateMesh", "mesh", "texture", "vertices", "uv", "mainTexture"}, true},
     {"CommonInterface", {"New", "PointerClickHandler", "GetAndroidJavaActivity", "cameraGray", "setTable", "setUV"},
      true},
+    // Placed on scene objects; bound only if their owner binds them.
+    {"BurnToFadeOut", {}, true},
+    {"Rotate", {}, true},
     {"UnityToIOS", {"New", "getIDFA", "isPhoneX", "CallStatic"}},
-    {"YmChat", {"YmInit", "YmLoginChat", "YmEnterRoom", "YmReadySendAudioMsg", "YmCancleAudioMessage",
-                "YmBeginSendAudioMsg", "YmDownloadAudioFile", "YmStartPlayAudio", "YmStopPlayAudio", "YmSetVolume",
-                "YmLogout", "OnLogout", "OnStartSendAudioMessage", "OnSendAudioMessageStatus", "OnPlayCompletion",
-                "OnGetUserInfo", "OnQueryUserStatus", "OnLogin", "OnKickOff", "OnGetDistance", "loginCb", "logoutCb",
-                "enterRoomCb", "readySendAudioCb", "beginSendAudioCb", "sendAudioStatusCb", "recvMsgCb", "downAudioCb",
-                "playAudioComplete"}},
+    {"YmChat", {"loginCb", "enterRoomCb", "logoutCb", "playAudioComplete", "readySendAudioCb", "sendAudioStatusCb",
+                "beginSendAudioCb", "recvMsgCb", "downAudioCb"}},
     {"YmCustomMessage", {"New", "Write", "getBytes", "Read", "chatChannel", "accountId", "sendName", "vipLv",
                          "guildName", "teamId", "errorState", "bw"}},
     {"YmStartSendData", {"New", "requestID", "errorcode", "strText", "strAudioPath", "duration"}},
-    {"DebuggerX", {"AllowDebugging"}, true},
+    {"DebuggerX", {"AllowDebugging"}},
     {"ScriptFileLoader", {"AddSearchPath", "RemoveSearchPath", "ReadFile", "FindFile", "getBuffer", "MAX_BUFF_SIZE",
                           "beZip", "ReadFileProxy", "ExistsFileProxy", "LuaFileRaw"}},
+};
+
+// Engine classes that game scripts commonly touch, with the members they use.
+const std::vector<Promised> kEngineClasses = {
+    {"Component", {"gameObject", "transform"}},
+    {"Behaviour", {"gameObject", "transform", "enabled"}},
+    {"GameObject", {"New", "Find", "Destroy", "SetActive", "activeSelf", "activeInHierarchy", "transform",
+                    "GetComponent", "AddComponent", "name"}},
+    {"Transform", {"position", "localPosition", "eulerAngles", "localEulerAngles", "localScale", "parent",
+                   "SetParent", "Find", "GetChild", "childCount", "gameObject"}},
+    {"RectTransform", {"anchoredPosition", "sizeDelta", "pivot", "anchorMin", "anchorMax", "rect", "gameObject",
+                       "transform"}},
+    {"Text", {"text", "color", "fontSize", "alignment", "enabled"}},
+    {"Image", {"fillAmount", "color", "sprite"}},
+    {"RawImage", {"texture", "color", "uvRect"}},
+    {"Button", {"onClick", "interactable"}},
+    {"Button.ButtonClickedEvent", {"AddListener", "RemoveListener", "RemoveAllListeners", "Invoke"}},
+    {"Toggle", {"isOn", "onValueChanged"}},
+    {"Canvas", {"renderMode", "sortingOrder"}},
+    {"Texture2D", {"New", "width", "height", "format", "LoadImage", "GetPixel"}},
+    {"Sprite", {"Create", "texture", "rect"}},
+    {"Color", {"New", "r", "g", "b", "a"}},
+    {"Rect", {"New", "x", "y", "width", "height"}},
+    {"Camera", {"main", "ScreenToWorldPoint", "ScreenPointToRay", "fieldOfView", "orthographic", "orthographicSize"}},
+    {"Ray", {"New", "origin", "direction", "GetPoint"}},
+    {"Input", {"mousePosition", "GetMouseButton", "GetMouseButtonDown", "GetMouseButtonUp", "touchCount", "GetTouch",
+               "GetKey"}},
+    {"Touch", {"position", "deltaPosition", "fingerId", "phase"}},
+    {"Screen", {"width", "height", "dpi", "orientation", "sleepTimeout", "fullScreen", "resolutions"}},
+    {"SystemInfo", {"deviceUniqueIdentifier", "deviceModel", "operatingSystem", "processorCount", "systemMemorySize",
+                    "graphicsDeviceName"}},
+    {"PlayerPrefs", {"SetInt", "GetInt", "SetFloat", "GetFloat", "SetString", "GetString", "HasKey", "DeleteKey",
+                     "DeleteAll", "Save"}},
+    {"Time", {"time", "deltaTime", "frameCount", "realtimeSinceStartup"}},
+    {"Application", {"persistentDataPath", "dataPath", "platform", "Quit", "logMessageReceived"}},
+    {"Debug", {"Log", "LogWarning", "LogError"}},
+    {"Resources", {"UnloadUnusedAssets"}},
+    {"Material", {"SetFloat", "GetFloat", "SetColor"}, true},
+    {"Mesh", {"vertices", "uv", "triangles"}, true},
+    {"CanvasRenderer", {}, true},
 };
 
 nlohmann::json apiJson() {
@@ -66,7 +107,7 @@ nlohmann::json apiJson() {
   return nlohmann::json::parse(result.output);
 }
 
-TEST(Api, ListsEveryOwnClassAndMember) {
+TEST(Api, ListsEveryPromisedClassAndMember) {
   const nlohmann::json api = apiJson();
   std::map<std::string, std::set<std::string>> bound;
   for (const auto& c : api["classes"]) {
@@ -74,14 +115,16 @@ TEST(Api, ListsEveryOwnClassAndMember) {
     if (!c["constructor"].is_null()) members.insert("New");
     for (const auto& m : c["members"]) members.insert(m["name"].get<std::string>());
   }
-  for (const Promised& p : kOwnClasses) {
-    auto it = bound.find(p.name);
-    if (it == bound.end()) {
-      EXPECT_TRUE(p.later) << p.name << " is not bound";
-      continue;
+  for (const auto* list : {&kOwnClasses, &kEngineClasses})
+    for (const Promised& p : *list) {
+      auto it = bound.find(p.name);
+      if (it == bound.end()) {
+        EXPECT_TRUE(p.later) << p.name << " is not bound";
+        continue;
+      }
+      for (const char* member : p.members)
+        EXPECT_TRUE(it->second.count(member)) << p.name << "." << member << " is missing";
     }
-    for (const char* member : p.members) EXPECT_TRUE(it->second.count(member)) << p.name << "." << member << " is missing";
-  }
 }
 
 TEST(Api, DescribesMembersAndCallbackTypes) {

@@ -119,6 +119,32 @@ TEST_F(EngineBindTest, AnyBoundComponentClassIsAddedAndFoundThroughTypeof) {
   run("held = nil");
 }
 
+TEST_F(EngineBindTest, ComponentAndBehaviourFindAnyComponentAsItsOwnClass) {
+  GameObject& o = engine.createObject("o");
+  auto unbound = o.AddComponent<gh::engine::Component>();  // its class is not bound for scripts
+  o.AddComponent<Probe>();
+  run(R"(
+    local o = GameObject.Find('o')
+    local first = o:GetComponent(typeof(Component))
+    local b = o:GetComponent(typeof(Behaviour))
+    first.enabled = false
+    found = tostring(first) ~= 'nil' and first.gameObject.name .. ',' .. tostring(first.enabled) .. ',' ..
+      tostring(b == first) .. ',' .. tostring(pcall(function() return first.value end))
+    local e = GameObject.New('empty')
+    none = tostring(e:GetComponent(typeof(Component)))
+  )");
+  EXPECT_EQ(global("found"), "o,false,true,false");  // seen as a Component: it has no value member
+  EXPECT_FALSE(unbound->enabled());
+  engine.destroyImmediate(*unbound);
+  run("probe = GameObject.Find('o'):GetComponent(typeof(Component)).value");
+  EXPECT_EQ(global("probe"), "5");  // the Probe now comes first, as a Probe
+  EXPECT_EQ(global("none"), "nil");
+  expectErrors({
+      {"GameObject.Find('o'):AddComponent(typeof(Component))", "'Component' has no default constructor"},
+      {"GameObject.Find('o'):AddComponent(typeof(Behaviour))", "'Behaviour' has no default constructor"},
+  });
+}
+
 TEST_F(EngineBindTest, DestroyActsAtTheEndOfTheFrameAndGoneEqualsNil) {
   run(R"(
     o = GameObject.New('d')

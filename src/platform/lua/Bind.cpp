@@ -1,6 +1,8 @@
 #include "platform/lua/Bind.h"
 
 #include <cstdlib>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/lua/Guard.h"
 
@@ -373,6 +375,35 @@ const TypeInfo* typeOfClassTable(lua_State* L, int idx) {
 }
 
 const TypeInfo* typeOfObject(lua_State* L, int idx) { return toBox(L, idx) ? typeInMetatable(L, idx) : nullptr; }
+
+namespace {
+// Written while classes are bound (main thread, at start-up), read when
+// components are pushed.
+std::unordered_map<std::type_index, const ComponentClass*>& componentClasses() {
+  static auto* classes = new std::unordered_map<std::type_index, const ComponentClass*>();
+  return *classes;
+}
+}  // namespace
+
+void registerComponentClass(const std::type_info& type, const ComponentClass* ops) {
+  componentClasses()[std::type_index(type)] = ops;
+}
+
+std::shared_ptr<engine::Component> BaseComponentOps::get(const engine::GameObject& object) {
+  for (const auto& c : object.components())
+    if (!c->destroyed()) return c;
+  return nullptr;
+}
+
+void BaseComponentOps::push(lua_State* L, const std::shared_ptr<engine::Component>& component) {
+  const engine::Component& c = *component;
+  const auto own = componentClasses().find(std::type_index(typeid(c)));
+  if (own != componentClasses().end()) {
+    own->second->push(L, component);
+  } else {
+    pushObject(L, component);
+  }
+}
 
 // -- Values ---------------------------------------------------------------------------
 

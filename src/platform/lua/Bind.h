@@ -208,6 +208,29 @@ struct ComponentOps {
                                          &ComponentOps::get, &ComponentOps::push, &ComponentOps::component};
 };
 
+// The classes scripts see above every component (`Component`, `Behaviour`):
+// never added; `GetComponent(typeof(Component))` finds the object's first
+// live component of any class and hands it to scripts as its own bound
+// class (as a Component when its class is not bound).
+struct BaseComponentOps {
+  static std::shared_ptr<engine::Component> get(const engine::GameObject& object);
+  static void push(lua_State* L, const std::shared_ptr<engine::Component>& component);
+  static engine::Component* component(void* object) { return static_cast<engine::Component*>(object); }
+  static inline const ComponentClass ops{nullptr, &get, &push, &component};
+};
+
+// A binding-only class: the stand-in's components all have `enabled`, so
+// each is a Behaviour as scripts see it.
+struct Behaviour : engine::Component {};
+
+template <>
+struct ComponentOps<engine::Component> : BaseComponentOps {};
+template <>
+struct ComponentOps<Behaviour> : BaseComponentOps {};
+
+// Bound component classes by C++ type, for BaseComponentOps::push.
+void registerComponentClass(const std::type_info& type, const ComponentClass* ops);
+
 // -- Values ---------------------------------------------------------------------
 
 // Value<T>: is(L, idx), check(L, idx) -> T (throws ArgumentError),
@@ -671,6 +694,7 @@ class ClassBuilder {
     TypeOf<T>::info.name = table_.shortName();
     if constexpr (std::is_base_of_v<engine::Component, T>) {
       TypeOf<T>::info.component = &ComponentOps<T>::ops;
+      if (&ComponentOps<T>::ops != &BaseComponentOps::ops) registerComponentClass(typeid(T), &ComponentOps<T>::ops);
       // What every component has; a class may bind its own over these.
       property("gameObject", [](T& self) { return &self.gameObject(); });
       property("transform", [](T& self) { return &self.gameObject().transform(); });

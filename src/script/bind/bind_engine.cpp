@@ -431,6 +431,9 @@ void bindEngine(lua_State* L) {
   bindTypes(L);
   ClassBuilder<GameObject> gameObject(L, "GameObject");
   ClassBuilder<gh::engine::Transform> transform(L, "Transform");
+  // Bases of every component: gameObject, transform, enabled.
+  ClassBuilder<gh::engine::Component>(L, "Component");
+  ClassBuilder<gh::lua::Behaviour>(L, "Behaviour");
   bindGameObject(gameObject);
   bindTransform(transform);
   bindApplication(L);
