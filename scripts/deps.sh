@@ -11,8 +11,7 @@ set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries the host
 # links (the demo package is packed by gamehost itself), the CJK font the
-# renderer draws text with, and zip to make a
-# package as the README shows.
+# renderer draws text with, and zip to make a package as the README shows.
 run_packages=(
   build-essential cmake ninja-build pkg-config zip
   libluajit2-5.1-dev libzip-dev zlib1g-dev liblzma-dev liblz4-dev

@@ -24,6 +24,7 @@
 #include "app/player_Lockstep.h"
 #include "app/player_OutputPath.h"
 #include "app/player_PackageCheck.h"
+#include "boot/LoadingScreen.h"
 #include "boot/Main.h"
 #include "boot/ScriptFileLoader.h"
 #include "console/DebuggerX.h"
@@ -203,11 +204,8 @@ class Player {
       engine.persistentDataPath = (normal.has_filename() ? normal : normal.parent_path()).string();
       engine.screen.width = options_.screenWidth;
       engine.screen.height = options_.screenHeight;
-      auto text = engine.createObject("Canvas/Loading/Bg/Text").AddComponent<gh::engine::Text>();
-      auto bar = engine.createObject("Canvas/Loading/Bg/Bar").AddComponent<gh::engine::Image>();
-      bar->setFillAmount(0);
-      engine.createObject("Canvas/Loading/Effect/RawImage").AddComponent<gh::engine::RawImage>();
-      screen_.watch(text, bar);
+      const gh::boot::LoadingScreen loading = gh::boot::makeLoadingScreen(engine);
+      screen_.watch(loading.text, loading.bar);
       // Before the boot, so the console captures the boot's own lines.
       if (options_.console) engine.createObject("DebuggerX").AddComponent<DebuggerX>(consoleFacts(host));
       auto boot = engine.createObject("Main").AddComponent<Main>(options_.zip);

@@ -12,6 +12,7 @@
 
 #include "boot/FileUtils.h"
 #include "boot/LZMA.h"
+#include "boot/LoadingScreen.h"
 #include "boot/ScriptFileLoader.h"
 #include "net/SocketManager.h"
 #include "package/AndroidZip.h"
@@ -42,10 +43,6 @@ constexpr const char* kProgress = "资源包解压：{0}%,不消耗流量...";
 constexpr const char* kUnpackFailed = "请检查存储空间，解压资源错误：";
 constexpr const char* kStartingGame = "初始化游戏";
 }  // namespace text
-
-constexpr const char* kTextPath = "Canvas/Loading/Bg/Text";
-constexpr const char* kBarPath = "Canvas/Loading/Bg/Bar";
-constexpr const char* kRawImagePath = "Canvas/Loading/Effect/RawImage";
 
 template <class Widget>
 std::shared_ptr<Widget> findWidget(gh::engine::Engine& engine, const char* path) {
@@ -99,8 +96,8 @@ std::string markUnpack(const fs::path& marker, const std::string& content) {
 void Main::Start() {
   Log::log(text::kStart);
   engine().device.sleepTimeout = gh::engine::Device::kSleepNever;
-  text = findWidget<gh::engine::Text>(engine(), kTextPath);
-  bar = findWidget<gh::engine::Image>(engine(), kBarPath);
+  text = findWidget<gh::engine::Text>(engine(), gh::boot::kLoadingTextPath);
+  bar = findWidget<gh::engine::Image>(engine(), gh::boot::kLoadingBarPath);
 
   const gh::android::Activity* activity = gh::android::Activity::current();
   const std::string packagePath = activity ? activity->getPackageResourcePath() : "";
@@ -147,7 +144,7 @@ void Main::onBgImage(const std::optional<gh::Bytes>& bytes) {
     texture->name = "bg.png";
     if (!texture->LoadImage(*bytes)) Log::warning("bg.png is no PNG or JPEG image");
     texture->Apply(false, true);
-    if (auto image = findWidget<gh::engine::RawImage>(engine(), kRawImagePath)) {
+    if (auto image = findWidget<gh::engine::RawImage>(engine(), gh::boot::kLoadingPicturePath)) {
       image->color = gh::engine::Color{1, 1, 1, 1};
       image->texture = texture;
       image->SetNativeSize();
