@@ -77,6 +77,12 @@ class Raster {
   // Every pixel of the frame turned to its luminance.
   void greyscale();
 
+  // The clip's pixel columns [left, right) and rows [top, bottom).
+  int clipLeft() const { return clip_.x0; }
+  int clipRight() const { return clip_.x1; }
+  int clipTop() const { return clip_.y0; }
+  int clipBottom() const { return clip_.y1; }
+
   // Pixels touched by the draws so far (a pixel drawn twice counts twice).
   uint64_t pixelsTouched() const { return touched_; }
 

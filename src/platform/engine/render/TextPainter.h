@@ -17,12 +17,14 @@ class TextPainter {
   // The advance of `line` (up to its first newline) at `pixelSize`.
   float lineWidth(std::string_view line, int pixelSize);
   // Draws `line` (up to its first newline) with the pen at (x, baseline);
-  // returns the pen's x after it. Bold draws each glyph twice, a pixel apart.
+  // returns the pen's x after it, or where drawing stopped at the clip's
+  // right edge. Bold draws each glyph twice, a pixel apart.
   float drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, bool bold = false);
 
  private:
+  // Calls `each(glyph, pen)` for the glyphs of `line` until the pen passes `stopAt`.
   template <class F>
-  float walk(std::string_view line, float x, int pixelSize, F&& each);
+  float walk(std::string_view line, float x, int pixelSize, F&& each, float stopAt);
 
   GlyphCache& glyphs_;
   Raster& raster_;
