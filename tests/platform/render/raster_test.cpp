@@ -191,16 +191,24 @@ TEST(Raster, TexturedTrianglesSampleLikeAPicture) {
   }
 }
 
-TEST(Raster, GreyscaleKeepsLuminance) {
-  Frame frame = blankFrame(3, 1, kBlack);
-  Raster raster(frame);
-  raster.fillRect({0, 0, 1, 1}, kRed);
-  raster.fillRect({1, 0, 1, 1}, kGreen);
-  raster.fillRect({2, 0, 1, 1}, kWhite);
-  raster.greyscale();
-  const std::vector<uint8_t> luminance{76, 150, 255};  // 0.299, 0.587 of full red and green
-  const auto d = compare(frame, [&](int x, int) { return Rgba8{luminance[x], luminance[x], luminance[x], 255}; }, 1);
-  EXPECT_EQ(d.differing, 0) << d;
+TEST(Raster, GreyscaleKeepsLuminanceShiftedByItsOffset) {
+  struct Case {
+    float offset;
+    std::vector<uint8_t> grey;  // of red, green, white
+  };
+  // 0.299 and 0.587 of full red and green.
+  const std::vector<Case> cases{{0, {76, 150, 255}}, {-0.2f, {25, 99, 204}}, {0.5f, {204, 255, 255}},
+                                {-3, {0, 0, 0}}, {kNaN, {76, 150, 255}}};
+  for (const Case& c : cases) {
+    Frame frame = blankFrame(3, 1, kBlack);
+    Raster raster(frame);
+    raster.fillRect({0, 0, 1, 1}, kRed);
+    raster.fillRect({1, 0, 1, 1}, kGreen);
+    raster.fillRect({2, 0, 1, 1}, kWhite);
+    raster.greyscale(c.offset);
+    const auto d = compare(frame, [&](int x, int) { return Rgba8{c.grey[x], c.grey[x], c.grey[x], 255}; }, 1);
+    EXPECT_EQ(d.differing, 0) << c.offset << ": " << d;
+  }
 }
 
 }  // namespace

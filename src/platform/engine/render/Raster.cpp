@@ -296,12 +296,13 @@ void Raster::drawCoverage(int x, int y, int width, int height, const uint8_t* co
   }
 }
 
-void Raster::greyscale() {
+void Raster::greyscale(float offset) {
+  const int shift = std::isfinite(offset) ? static_cast<int>(std::lround(std::clamp(offset, -1.0f, 1.0f) * 255)) : 0;
   uint8_t* d = frame_.rgba.data();
   const size_t n = static_cast<size_t>(frame_.width) * frame_.height;
   for (size_t i = 0; i < n; ++i, d += 4) {
-    const auto y = static_cast<uint8_t>((77u * d[0] + 150u * d[1] + 29u * d[2] + 128u) >> 8);
-    d[0] = d[1] = d[2] = y;
+    const int y = static_cast<int>((77u * d[0] + 150u * d[1] + 29u * d[2] + 128u) >> 8) + shift;
+    d[0] = d[1] = d[2] = static_cast<uint8_t>(std::clamp(y, 0, 255));
   }
 }
 

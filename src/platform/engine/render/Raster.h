@@ -74,8 +74,9 @@ class Raster {
                      Filter filter);
   // An 8-bit coverage mask (a glyph) at pixel (x, y), in `color`.
   void drawCoverage(int x, int y, int width, int height, const uint8_t* coverage, int stride, Rgba8 color);
-  // Every pixel of the frame turned to its luminance.
-  void greyscale();
+  // Every pixel of the frame turned to its luminance, shifted by
+  // `offset` (-1 to 1 of the full range).
+  void greyscale(float offset = 0);
 
   // The clip's pixel columns [left, right) and rows [top, bottom).
   int clipLeft() const { return clip_.x0; }
