@@ -156,6 +156,24 @@ TEST_F(PointerBindTest, AddAppendsEntriesCalledInOrderAndRemoveEmptiesThem) {
   EXPECT_EQ(log(), "button");
 }
 
+TEST_F(PointerBindTest, AddAndRemoveRefuseWhatIsNoLiveComponent) {
+  auto gone = engine->createObject("Gone").AddComponent<BoxCollider>();
+  run("dead = GameObject.Find('Gone'):GetComponent(typeof(BoxCollider))");
+  engine->destroyImmediate(*gone);
+  struct Case {
+    const char* code;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Eventer.add(nil, 4, function() end)", "bad argument #1 to 'add' (component expected, got nil)"},
+      {"Eventer.add(GameObject.Find('Cube'), 4, function() end)", "(component expected, got GameObject)"},
+      {"Eventer.add(dead, 4, function() end)", "(component expected, got destroyed BoxCollider)"},
+      {"Eventer.add(cube, 4, 'not a function')", "bad argument #3 to 'add'"},
+      {"Eventer.remove(42)", "bad argument #1 to 'remove' (component expected, got number)"},
+  };
+  for (const Case& c : cases) EXPECT_NE(errorOf(c.code).find(c.error), std::string::npos) << c.code << ": " << errorOf(c.code);
+}
+
 TEST_F(PointerBindTest, AMissingEventSystemOrCanvasEndsThePressWithALoggedError) {
   struct Case {
     bool eventSystem;
