@@ -179,6 +179,18 @@ TEST_F(MiscTest, RawTextureAndDictionariesAreDeliveredAndWritten) {
   EXPECT_EQ(std::get<int32_t>(*r.info->list[1]->find("value")), 10);
   EXPECT_EQ(readFile(dir / "out/pixels.raw"), pixels);
   EXPECT_EQ(Misc::statics().state.load(), Misc::STATE_IDLE);
+
+  // A texture of no bytes is still a texture: delivered, and an empty file.
+  // (From 5.3 on, no inline bytes means a stream file; 5.2 stores none.)
+  SampleBundle old;
+  old.version = "5.2.0f1";
+  old.textures = {texture(2, 2, 4, {})};
+  old.textures[0].version = {5, 2};
+  const Result empty = decodeBuffer(gh::fixtures::sampleBundle(old), 4, false, dir / "out/pixels.raw");
+  ASSERT_FALSE(empty.error) << *empty.error;
+  EXPECT_TRUE(empty.info->bytes->empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/pixels.raw"));
+  EXPECT_EQ(readFile(dir / "out/pixels.raw"), Bytes{});
 }
 
 TEST_F(MiscTest, TheInfoRecordIsReusedAndTheLastTextureWins) {

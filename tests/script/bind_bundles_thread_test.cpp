@@ -87,6 +87,25 @@ TEST_F(BundlesBindTest, APackagedBundleLoadsIntoTheEngine) {
   ASSERT_TRUE(stepUntil("request.isDone"));
   run("after = request.progress .. ' ' .. request.assetBundle.name");
   EXPECT_EQ(global("after"), "1 ui.bundle");
+
+  // The engine's own loads, on the copy: refused while the request's bundle
+  // holds the file, then at once and as a request.
+  run("copy = '" + (dir / "data/ui.bundle") + "'");
+  run(R"(
+    held = AssetBundle.LoadFromFile(copy)
+    request.assetBundle:Unload(false)
+    direct = AssetBundle.LoadFromFile(copy)
+    directNames = table.concat(direct:GetAllAssetNames(), ',')
+    direct:Unload(true)
+    later = AssetBundle.LoadFromFileAsync(copy)
+    missing = AssetBundle.LoadFromFile(copy .. '.none')
+  )");
+  EXPECT_EQ(global("held"), "nil");
+  EXPECT_EQ(global("directNames"), "logo,config");
+  EXPECT_EQ(global("missing"), "nil");
+  ASSERT_TRUE(stepUntil("later.isDone"));
+  run("laterNames = table.concat(later.assetBundle:GetAllAssetNames(), ',')");
+  EXPECT_EQ(global("laterNames"), "logo,config");
 }
 
 TEST_F(BundlesBindTest, MiscReadCompletesWithTheDecodedBundle) {
