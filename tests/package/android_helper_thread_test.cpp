@@ -230,6 +230,19 @@ TEST_F(AndroidHelperTest, MiscReadFeedsThePackagedBundleToTheDecodeWorker) {
   EXPECT_EQ(tag, "busy");
   ASSERT_TRUE(stepUntil([&] { return pendingError != "unset"; }));
   EXPECT_EQ(pendingError, "");
+
+  // A busy decode worker (a file result that no Misc in the scene delivers):
+  // only the worker's own log line, and no completion.
+  engine.destroyImmediate(*misc);
+  const auto unticked = std::make_shared<Misc>();
+  ASSERT_TRUE(unticked->readFile(dir / "game.apk", "file", {}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Misc::statics().state.load() != Misc::STATE_FILE_READ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  gh::LogCapture log;
+  AndroidHelper::MiscRead(unticked, "b.bundle", false, "refused", std::nullopt, false, 4, complete);
+  EXPECT_TRUE(stepUntil([&] { return log.contains(gh::LogType::Error, "[MISC READ ERROR] state:5"); }));
+  EXPECT_EQ(calls, 3);
 }
 
 TEST_F(AndroidHelperTest, TheProxyReadsWhereTheScriptCallbackSays) {
