@@ -234,6 +234,32 @@ TEST_F(TextTest, GlyphsTheFontLacksAreBoxes) {
   EXPECT_GT(inkOf(drawnLine(glyphs, "\xC3(A"), kBlack).count, ink.count);
 }
 
+TEST_F(TextTest, BoldThickensAndItalicSlants) {
+  GlyphCache glyphs;
+  // The mean ink column of a frame row.
+  auto meanColumn = [](const Frame& f, int y) {
+    double sum = 0;
+    int n = 0;
+    for (int x = 0; x < f.width; ++x)
+      if (at(f, x, y).r > 100) sum += x, ++n;
+    return n ? sum / n : -1.0;
+  };
+  auto draw = [&](TextStyle style) {
+    Frame f = blankFrame(32, 32, kBlack);
+    Raster raster(f);
+    TextPainter(glyphs, raster).drawLine("l", 8, 24, 20, kWhite, style);
+    return f;
+  };
+  const Frame plain = draw({}), bold = draw({true, false}), italic = draw({false, true});
+  const Ink stroke = inkOf(plain, kBlack);
+  ASSERT_GT(stroke.y1 - stroke.y0, 10);
+  const int top = stroke.y0 + 1, bottom = stroke.y1 - 1;
+  EXPECT_NEAR(meanColumn(plain, top), meanColumn(plain, bottom), 0.5);
+  EXPECT_GE(meanColumn(italic, top) - meanColumn(italic, bottom), 2);
+  EXPECT_EQ(inkOf(bold, kBlack).x1, stroke.x1 + 1);
+  EXPECT_GT(inkOf(bold, kBlack).count, stroke.count);
+}
+
 TEST(RendererFont, WithoutAFontTheRendererSaysSoAndDrawsBoxes) {
   GlyphCache glyphs({"/nonexistent/a.ttf", "/nonexistent/b.ttc"});
   EXPECT_EQ(glyphs.fontPath(), "");

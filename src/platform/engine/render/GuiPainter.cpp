@@ -70,7 +70,7 @@ void GuiPainter::richText(const gui::DrawItem& item, float x, float y) {
     std::string_view rest = run.text;
     for (;;) {
       const size_t nl = rest.find('\n');
-      x = text_.drawLine(rest.substr(0, nl), x, baselineIn(top, m), size, color, run.bold);
+      x = text_.drawLine(rest.substr(0, nl), x, baselineIn(top, m), size, color, {run.bold, run.italic});
       if (nl == std::string_view::npos) break;
       rest.remove_prefix(nl + 1);
       x = left;

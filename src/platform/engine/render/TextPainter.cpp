@@ -31,7 +31,7 @@ float TextPainter::lineWidth(std::string_view line, int pixelSize) {
   return walk(line, 0, pixelSize, [](const Glyph&, float) {}, std::numeric_limits<float>::infinity());
 }
 
-float TextPainter::drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, bool bold) {
+float TextPainter::drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, TextStyle style) {
   if (!std::isfinite(x) || !std::isfinite(baseline)) return x;
   const int y = static_cast<int>(std::lround(std::clamp(baseline, -1e6f, 1e6f)));
   // Glyphs stay well within twice the pixel size of the baseline; a line
@@ -41,8 +41,19 @@ float TextPainter::drawLine(std::string_view line, float x, float baseline, int 
   return walk(line, x, pixelSize, [&](const Glyph& g, float pen) {
     if (g.coverage.empty()) return;
     const int gx = static_cast<int>(std::lround(std::clamp(pen, -1e6f, 1e6f))) + g.left;
-    raster_.drawCoverage(gx, y - g.top, g.width, g.height, g.coverage.data(), g.width, color);
-    if (bold) raster_.drawCoverage(gx + 1, y - g.top, g.width, g.height, g.coverage.data(), g.width, color);
+    const int passes = style.bold ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      if (!style.italic) {
+        raster_.drawCoverage(gx + pass, y - g.top, g.width, g.height, g.coverage.data(), g.width, color);
+        continue;
+      }
+      for (int row = 0; row < g.height; ++row) {
+        const int above = g.top - row;  // rows above the baseline
+        const int slant = (above >= 0 ? above : above - 4) / 5;
+        raster_.drawCoverage(gx + pass + slant, y - g.top + row, g.width, 1,
+                             g.coverage.data() + static_cast<size_t>(row) * g.width, g.width, color);
+      }
+    }
   }, stopAt);
 }
 

@@ -10,6 +10,11 @@
 
 namespace gh::engine::render {
 
+struct TextStyle {
+  bool bold = false;
+  bool italic = false;
+};
+
 class TextPainter {
  public:
   TextPainter(GlyphCache& glyphs, Raster& raster) : glyphs_(glyphs), raster_(raster) {}
@@ -18,8 +23,9 @@ class TextPainter {
   float lineWidth(std::string_view line, int pixelSize);
   // Draws `line` (up to its first newline) with the pen at (x, baseline);
   // returns the pen's x after it, or where drawing stopped at the clip's
-  // right edge. Bold draws each glyph twice, a pixel apart.
-  float drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, bool bold = false);
+  // right edge. Bold draws each glyph twice, a pixel apart; italic slants
+  // its rows, one pixel to the right for every five above the baseline.
+  float drawLine(std::string_view line, float x, float baseline, int pixelSize, Rgba8 color, TextStyle style = {});
 
  private:
   // Calls `each(glyph, pen)` for the glyphs of `line` until the pen passes `stopAt`.
