@@ -77,13 +77,25 @@ void EventTrigger::OnEvent(EventTriggerType type, const std::shared_ptr<PointerE
 
 // -- EventSystem --------------------------------------------------------------
 
+namespace {
+// Every event system of every engine, in the order they were added.
+std::vector<std::weak_ptr<EventSystem>>& eventSystems() {
+  static std::vector<std::weak_ptr<EventSystem>> all;
+  return all;
+}
+}  // namespace
+
+void EventSystem::Awake() { eventSystems().push_back(std::static_pointer_cast<EventSystem>(shared_from_this())); }
+
 std::shared_ptr<EventSystem> EventSystem::find(const Engine& engine) {
-  std::shared_ptr<EventSystem> found;
-  walkActiveObjects(engine, [&](GameObject& object) {
-    if (auto system = object.GetComponent<EventSystem>(); system && system->enabled()) found = system;
-    return !found;
+  auto& all = eventSystems();
+  std::erase_if(all, [](const std::weak_ptr<EventSystem>& w) {
+    const auto s = w.lock();
+    return !s || s->destroyed();
   });
-  return found;
+  for (const auto& w : all)
+    if (auto s = w.lock(); s && &s->engine() == &engine && s->enabled() && s->gameObject().activeInHierarchy()) return s;
+  return nullptr;
 }
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {

@@ -61,8 +61,11 @@ class EventSystem : public Component {
 
   std::string typeName() const override { return "EventSystem"; }
 
-  // The scene's first enabled event system on an active object, or null.
+  // The engine's first enabled event system on an active object (the
+  // first added), or null.
   static std::shared_ptr<EventSystem> find(const Engine& engine);
+  // Joins the list find() looks through.
+  void Awake() override;
 
   // Every enabled graphic raycaster's results for `data`, front first:
   // higher canvas sorting order first, then higher depth.

@@ -113,32 +113,35 @@ std::optional<ContactPoint> touching(const Shape& a, const Shape& b) {
   return ContactPoint{(lo + hi) * 0.5f, n};
 }
 
-void collectShapes(const Engine& engine, std::vector<Shape>& out) {
-  walkActiveObjects(engine, [&](GameObject& object) {
-    for (const auto& c : object.components()) {
-      auto collider = std::dynamic_pointer_cast<Collider>(c);
-      if (!collider || collider->destroyed() || !collider->enabled() || collider->isTrigger) continue;
-      Shape shape{collider, collider->attachedRigidbody(), collider->worldCenter(), {}, -1};
-      if (auto* sphere = dynamic_cast<SphereCollider*>(collider.get())) {
-        shape.radius = sphere->worldRadius();
-      } else if (auto* box = dynamic_cast<BoxCollider*>(collider.get())) {
-        shape.half = box->worldHalfSize();
-      } else {
-        continue;
-      }
-      out.push_back(std::move(shape));
-    }
-    return true;
-  });
+// What the step needs of a live collider, or nothing for a trigger.
+std::optional<Shape> shapeOf(const std::shared_ptr<Collider>& collider) {
+  if (collider->isTrigger) return std::nullopt;
+  Shape shape{collider, collider->attachedRigidbody(), collider->worldCenter(), {}, -1};
+  if (auto* sphere = dynamic_cast<SphereCollider*>(collider.get())) {
+    shape.radius = sphere->worldRadius();
+  } else if (auto* box = dynamic_cast<BoxCollider*>(collider.get())) {
+    shape.half = box->worldHalfSize();
+  } else {
+    return std::nullopt;
+  }
+  return shape;
 }
 
-template <class F>
-void forEachCollider(const Engine& engine, F&& f) {
-  walkActiveObjects(engine, [&](GameObject& object) {
-    for (const auto& c : object.components())
-      if (auto collider = std::dynamic_pointer_cast<Collider>(c); collider && !c->destroyed() && c->enabled()) f(collider);
-    return true;
+template <class T>
+bool live(const T& c) {
+  return !c.destroyed() && c.enabled() && c.gameObject().activeInHierarchy();
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> liveOf(std::vector<std::weak_ptr<T>>& enrolled) {
+  std::erase_if(enrolled, [](const std::weak_ptr<T>& w) {
+    const auto c = w.lock();
+    return !c || c->destroyed();
   });
+  std::vector<std::shared_ptr<T>> out;
+  for (const auto& w : enrolled)
+    if (auto c = w.lock(); c && live(*c)) out.push_back(std::move(c));
+  return out;
 }
 
 Vector3 velocityOf(const std::shared_ptr<Rigidbody>& body) { return body ? body->velocity : Vector3{}; }
@@ -166,6 +169,12 @@ void deliver(const Shape& self, const char* name, F&& message) {
 }
 
 }  // namespace
+
+void Collider::Awake() { engine().physics.enroll(std::static_pointer_cast<Collider>(shared_from_this())); }
+void Rigidbody::Awake() { engine().physics.enroll(std::static_pointer_cast<Rigidbody>(shared_from_this())); }
+
+std::vector<std::shared_ptr<Collider>> Physics::liveColliders() { return liveOf(colliders_); }
+std::vector<std::shared_ptr<Rigidbody>> Physics::liveBodies() { return liveOf(bodies_); }
 
 std::shared_ptr<Collider> Collision::collider() const { return otherCollider.lock(); }
 std::shared_ptr<Rigidbody> Collision::rigidbody() const { return otherRigidbody.lock(); }
@@ -196,17 +205,18 @@ float SphereCollider::worldRadius() const {
 
 std::optional<float> SphereCollider::intersect(const Ray& ray) const { return raySphere(ray, worldCenter(), worldRadius()); }
 
-std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance) const {
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance) {
   std::optional<RaycastHit> best;
-  forEachCollider(engine_, [&](const std::shared_ptr<Collider>& collider) {
+  for (const auto& collider : liveColliders()) {
     const std::optional<float> t = collider->intersect(ray);
-    if (!t || *t > maxDistance || (best && best->distance <= *t)) return;
+    if (!t || *t > maxDistance || (best && best->distance <= *t)) continue;
     best = RaycastHit{collider, ray.origin + ray.direction * *t, *t};
-  });
+  }
   return best;
 }
 
-std::optional<RaycastHit> Physics::colliderUnder(Vector2 screen) const {
+std::optional<RaycastHit> Physics::colliderUnder(Vector2 screen) {
+  if (colliders_.empty()) return std::nullopt;
   std::vector<std::shared_ptr<Camera>> cameras;
   walkActiveObjects(engine_, [&](GameObject& object) {
     if (auto camera = object.GetComponent<Camera>(); camera && camera->enabled()) cameras.push_back(camera);
@@ -245,18 +255,17 @@ void Physics::sendMouseEvents(const PointerEvent& event) {
 }
 
 void Physics::step(float dt) {
+  if (colliders_.empty() && bodies_.empty() && contacts_.empty()) return;
   // Bodies move first.
-  walkActiveObjects(engine_, [&](GameObject& object) {
-    if (auto body = object.GetComponent<Rigidbody>(); body && body->enabled() && !body->isKinematic) {
-      if (body->useGravity) body->velocity = body->velocity + kGravity * dt;
-      Transform& t = object.transform();
-      t.setPosition(t.position() + body->velocity * dt);
-    }
-    return true;
-  });
-
+  for (const auto& body : liveBodies()) {
+    if (body->isKinematic) continue;
+    if (body->useGravity) body->velocity = body->velocity + kGravity * dt;
+    Transform& t = body->gameObject().transform();
+    t.setPosition(t.position() + body->velocity * dt);
+  }
   std::vector<Shape> shapes;
-  collectShapes(engine_, shapes);
+  for (const auto& collider : liveColliders())
+    if (auto shape = shapeOf(collider)) shapes.push_back(std::move(*shape));
   for (Contact& c : contacts_) c.seen = false;
   std::vector<std::function<void()>> messages;
   for (size_t i = 0; i < shapes.size(); ++i) {

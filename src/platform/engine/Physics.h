@@ -70,6 +70,8 @@ struct RaycastHit {
 class Collider : public Component {
  public:
   std::string typeName() const override { return "Collider"; }
+  // Joins the engine's physics.
+  void Awake() override;
   bool isTrigger = false;
   Vector3 center;  // in the object's local space
 
@@ -101,6 +103,8 @@ class SphereCollider : public Collider {
 class Rigidbody : public Component {
  public:
   std::string typeName() const override { return "Rigidbody"; }
+  // Joins the engine's physics.
+  void Awake() override;
   Vector3 velocity;
   bool useGravity = true;
   bool isKinematic = false;
@@ -127,15 +131,18 @@ class Physics {
   // Moves the bodies by `dt` seconds, then reports the collisions.
   void step(float dt);
   // The nearest collider (triggers too) that `ray` hits within maxDistance.
-  std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) const;
+  std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance);
   // The collider under a screen point: the cameras are asked in order of
   // depth, highest first, and the first that sees a collider answers.
-  std::optional<RaycastHit> colliderUnder(Vector2 screen) const;
+  std::optional<RaycastHit> colliderUnder(Vector2 screen);
   // Mouse messages for one pointer event: OnMouseDown to the object whose
   // collider is under a press; OnMouseDrag to it on every move while
   // pressed; OnMouseUp to it on release, then OnMouseUpAsButton when the
   // release is over the same object.
   void sendMouseEvents(const PointerEvent& event);
+  // The colliders and bodies the physics knows (each joins when added).
+  void enroll(std::shared_ptr<Collider> collider) { colliders_.push_back(std::move(collider)); }
+  void enroll(std::shared_ptr<Rigidbody> body) { bodies_.push_back(std::move(body)); }
 
  private:
   struct Contact {
@@ -144,7 +151,14 @@ class Physics {
     const Collider* bKey;
     bool seen = false;
   };
+  // The enrolled ones that are live (not destroyed, enabled, active), in
+  // the order they joined; gone ones leave the lists.
+  std::vector<std::shared_ptr<Collider>> liveColliders();
+  std::vector<std::shared_ptr<Rigidbody>> liveBodies();
+
   Engine& engine_;
+  std::vector<std::weak_ptr<Collider>> colliders_;
+  std::vector<std::weak_ptr<Rigidbody>> bodies_;
   std::vector<Contact> contacts_;
   ObjectHandle mouseDown_;
 };
