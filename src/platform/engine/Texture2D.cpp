@@ -11,6 +11,16 @@ namespace gh::engine {
 Texture2D::Texture2D(int width, int height, int format, bool mipmaps)
     : EngineObject(ObjectKind::Texture), width_(width), height_(height), format_(format), mipmaps_(mipmaps) {}
 
+const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
+  static const std::shared_ptr<Texture2D> white = [] {
+    auto t = std::make_shared<Texture2D>(4, 4, kRGBA32, false);
+    t->name = "white";
+    t->LoadRawTextureData(Bytes(4 * 4 * 4, 0xFF));
+    return t;
+  }();
+  return white;
+}
+
 bool Texture2D::LoadImage(const Bytes& encoded) {
   if (encoded.empty() || encoded.size() > static_cast<size_t>(INT32_MAX)) return false;
   int w = 0, h = 0, channels = 0;

@@ -24,6 +24,9 @@ class Texture2D final : public EngineObject {
 
   Texture2D(int width, int height, int format, bool mipmaps);
 
+  // The engine's plain white texture (4 x 4 RGBA32), shared.
+  static const std::shared_ptr<Texture2D>& whiteTexture();
+
   std::string objectName() const override { return name; }
   std::string typeName() const override { return "Texture2D"; }
 

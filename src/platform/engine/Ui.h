@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "platform/Callback.h"
+#include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/EventData.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/Texture2D.h"
 #include "platform/engine/Vectors.h"
 
 namespace gh::engine {
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  friend bool operator==(const Color&, const Color&) = default;
-};
 
 // A rectangle: position of its lower-left corner and its size.
 struct Rect {
@@ -100,6 +97,8 @@ class Image : public Graphic {
   void setFillAmount(float value) { fillAmount_ = std::clamp(value, 0.0f, 1.0f); }
   Color color;
   std::shared_ptr<Sprite> sprite;
+  // Images without their own material share the engine's default UI material.
+  std::shared_ptr<Material> material = Material::uiDefault();
 
  private:
   float fillAmount_ = 1.0f;

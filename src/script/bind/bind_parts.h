@@ -11,8 +11,13 @@ namespace gh::script {
 void bindStreams(lua_State* L);
 void bindEngine(lua_State* L);
 void bindEngineEvents(lua_State* L);
+// Meshes, materials and shaders; before the widgets.
+void bindRender(lua_State* L);
 // Widgets, textures and sprites; before the subsystems whose members pass them.
 void bindUi(lua_State* L);
+// Canvas renderers, the greyscale effect, RawGraphic, BurnToFadeOut, Rotate,
+// CommonInterface; after the widgets.
+void bindRenderingHelpers(lua_State* L);
 void registerEngineCallbackTypes(lua_State* L);
 void bindChat(lua_State* L);
 // Event system, event triggers, Eventer, colliders and rigid bodies.

@@ -9,25 +9,8 @@
 #include "platform/engine/Ui.h"
 #include "platform/lua/Bind.h"
 #include "platform/lua/Delegates.h"
+#include "script/bind/UiValues.h"
 #include "script/bind/bind_parts.h"
-
-namespace gh::lua {
-
-// A value type bound as a class: copied on the way in and on the way out.
-template <class T>
-struct CopiedValue {
-  static bool is(lua_State* L, int idx) { return toObject<T>(L, idx) != nullptr; }
-  static T check(lua_State* L, int idx) { return ObjectRef<T>::check(L, idx); }
-  static void push(lua_State* L, const T& value) { pushObject(L, std::make_shared<T>(value)); }
-  static std::string expected() { return className<T>(); }
-};
-
-template <>
-struct Value<engine::Color> : CopiedValue<engine::Color> {};
-template <>
-struct Value<engine::Rect> : CopiedValue<engine::Rect> {};
-
-}  // namespace gh::lua
 
 namespace gh::script {
 namespace {
@@ -126,7 +109,8 @@ void bindWidgets(lua_State* L) {
           "fillAmount", [](Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.setFillAmount(v); })
       .field("color", &Image::color)
       .field("sprite", &Image::sprite)
-      .field("raycastTarget", &Image::raycastTarget);
+      .field("raycastTarget", &Image::raycastTarget)
+      .field("material", &Image::material);
   ClassBuilder<RawImage>(L, "RawImage")
       .field("texture", &RawImage::texture)
       .field("color", &RawImage::color)

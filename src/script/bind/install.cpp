@@ -13,7 +13,9 @@ void installBindings(gh::lua::LuaHost& host) {
   bindStreams(L);
   bindEngine(L);
   bindEngineEvents(L);
+  bindRender(L);
   bindUi(L);
+  bindRenderingHelpers(L);
   bindChat(L);
   bindPointer(L);
   bindBoot(L);
