@@ -18,6 +18,7 @@
 namespace gh {
 
 namespace engine {
+class Component;
 class GameObject;
 }
 
@@ -61,6 +62,13 @@ class ScriptHost {
   // when there is no such function; a script error is thrown as
   // std::runtime_error with the Lua message and traceback.
   virtual bool callGlobal(std::string_view name, std::string_view argument) = 0;
+
+  // Calls the global function `name` with `component` as its one argument,
+  // a reference to the native object. False, logged by the host, when there
+  // is no such function; a script error is thrown as with callGlobal.
+  virtual bool callGlobalWith(std::string_view name, const std::shared_ptr<engine::Component>& component) = 0;
+  // Whether the client component that runs the main script still exists.
+  virtual bool clientAlive() const = 0;
 
   // Attaches the client component that runs the main script to `object`.
   // True once the main script ran and its global "Main" returned; failures

@@ -376,17 +376,39 @@ const TypeInfo* typeOfClassTable(lua_State* L, int idx) {
 
 const TypeInfo* typeOfObject(lua_State* L, int idx) { return toBox(L, idx) ? typeInMetatable(L, idx) : nullptr; }
 
+// -- Engine classes --------------------------------------------------------------------
+
 namespace {
-// Written while classes are bound (main thread, at start-up), read when
-// components are pushed.
-std::unordered_map<std::type_index, const ComponentClass*>& componentClasses() {
-  static auto* classes = new std::unordered_map<std::type_index, const ComponentClass*>();
+
+// Filled while classes are bound (main thread, at start-up), read when
+// objects are pushed; never destroyed, so pushes during exit still find it.
+struct EngineClasses {
+  std::unordered_map<const void*, EngineClass> byTag;
+  std::unordered_map<std::type_index, EngineClass> byType;
+};
+
+EngineClasses& engineClasses() {
+  static auto* classes = new EngineClasses();
   return *classes;
 }
+
 }  // namespace
 
-void registerComponentClass(const std::type_info& type, const ComponentClass* ops) {
-  componentClasses()[std::type_index(type)] = ops;
+void registerEngineClass(const void* tag, const std::type_info& type, EngineClass ops) {
+  engineClasses().byTag[tag] = ops;
+  engineClasses().byType[std::type_index(type)] = ops;
+}
+
+const EngineClass* engineClassOfTag(const void* tag) {
+  const auto& byTag = engineClasses().byTag;
+  const auto it = byTag.find(tag);
+  return it == byTag.end() ? nullptr : &it->second;
+}
+
+const EngineClass* engineClassOf(const engine::EngineObject& object) {
+  const auto& byType = engineClasses().byType;
+  const auto it = byType.find(std::type_index(typeid(object)));
+  return it == byType.end() ? nullptr : &it->second;
 }
 
 std::shared_ptr<engine::Component> BaseComponentOps::get(const engine::GameObject& object) {
@@ -396,10 +418,8 @@ std::shared_ptr<engine::Component> BaseComponentOps::get(const engine::GameObjec
 }
 
 void BaseComponentOps::push(lua_State* L, const std::shared_ptr<engine::Component>& component) {
-  const engine::Component& c = *component;
-  const auto own = componentClasses().find(std::type_index(typeid(c)));
-  if (own != componentClasses().end()) {
-    own->second->push(L, component);
+  if (const EngineClass* own = engineClassOf(*component)) {
+    own->push(L, component);
   } else {
     pushObject(L, component);
   }

@@ -155,6 +155,31 @@ T* toObject(lua_State* L, int idx) {
   return static_cast<T*>(box->object);
 }
 
+// -- Engine objects of a class known only at run time ----------------------------
+
+// How an engine object (a component, texture, material, ...) of one bound
+// class is pushed when only its EngineObject base is at hand: the object
+// handed to "bind", an object value of a configured field. ClassBuilder
+// registers every bound class that derives from EngineObject.
+struct EngineClass {
+  engine::EngineObject* (*cast)(void* object);  // a box's object as its base
+  void (*push)(lua_State* L, const std::shared_ptr<engine::EngineObject>& object);
+};
+
+void registerEngineClass(const void* tag, const std::type_info& type, EngineClass ops);
+// The class of a box's tag, or nullptr when that class is no engine object.
+const EngineClass* engineClassOfTag(const void* tag);
+// The class bound for the object's own (most derived) type, or nullptr.
+const EngineClass* engineClassOf(const engine::EngineObject& object);
+
+template <class T>
+struct EngineClassOps {
+  static engine::EngineObject* cast(void* object) { return static_cast<T*>(object); }
+  static void push(lua_State* L, const std::shared_ptr<engine::EngineObject>& object) {
+    pushObject(L, std::static_pointer_cast<T>(object));
+  }
+};
+
 // -- Class types ------------------------------------------------------------------
 
 // How scripts add and find components of one bound class on a scene object.
@@ -227,9 +252,6 @@ template <>
 struct ComponentOps<engine::Component> : BaseComponentOps {};
 template <>
 struct ComponentOps<Behaviour> : BaseComponentOps {};
-
-// Bound component classes by C++ type, for BaseComponentOps::push.
-void registerComponentClass(const std::type_info& type, const ComponentClass* ops);
 
 // -- Values ---------------------------------------------------------------------
 
@@ -692,9 +714,10 @@ class ClassBuilder {
   ClassBuilder(lua_State* L, const std::string& path) : L_(L), table_(L, &ClassTag<T>::id, path, &TypeOf<T>::info) {
     ClassTag<T>::name = table_.shortName();
     TypeOf<T>::info.name = table_.shortName();
+    if constexpr (std::is_base_of_v<engine::EngineObject, T>)
+      registerEngineClass(&ClassTag<T>::id, typeid(T), {&EngineClassOps<T>::cast, &EngineClassOps<T>::push});
     if constexpr (std::is_base_of_v<engine::Component, T>) {
       TypeOf<T>::info.component = &ComponentOps<T>::ops;
-      if (&ComponentOps<T>::ops != &BaseComponentOps::ops) registerComponentClass(typeid(T), &ComponentOps<T>::ops);
       // What every component has; a class may bind its own over these.
       property("gameObject", [](T& self) { return &self.gameObject(); });
       property("transform", [](T& self) { return &self.gameObject().transform(); });

@@ -7,8 +7,10 @@
 
 using gh::lua::LuaHost;
 
+LuaHost* LuaClient::host() const { return host_ ? host_ : LuaHost::main(); }
+
 void LuaClient::Awake() {
-  LuaHost* host = LuaHost::main();
+  LuaHost* host = this->host();
   if (!host) {
     gh::Log::exception(gh::lua::msg::kNoMainState);
     return;
@@ -24,5 +26,5 @@ void LuaClient::Awake() {
 }
 
 void LuaClient::Update() {
-  if (LuaHost* host = LuaHost::main()) host->collect();
+  if (LuaHost* host = this->host()) host->collect();
 }

@@ -12,8 +12,17 @@
 #include "platform/engine/Component.h"
 #include "platform/script_host.h"
 
+namespace gh::lua {
+class LuaHost;
+}
+
 class LuaClient : public gh::engine::Component {
  public:
+  // The client of the process's main state.
+  LuaClient() = default;
+  // The client of `host` (LuaHost::attachClient), which outlives it.
+  explicit LuaClient(gh::lua::LuaHost& host) : host_(&host) {}
+
   static constexpr const char* kMainScript = gh::ScriptHost::kMainScript;
   static constexpr const char* kMainFunction = "Main";
 
@@ -25,5 +34,8 @@ class LuaClient : public gh::engine::Component {
   bool mainRan() const { return mainDone_; }
 
  private:
+  gh::lua::LuaHost* host() const;
+
+  gh::lua::LuaHost* host_ = nullptr;
   bool mainDone_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/engine/GameObject.h"
+#include "platform/lua/Bind.h"
 #include "platform/lua/Bindings.h"
 #include "platform/lua/Lua.h"
 #include "platform/lua/LuaClient.h"
@@ -259,15 +260,55 @@ void LuaHost::doString(std::string_view code, std::string_view chunkName) {
 }
 
 bool LuaHost::callGlobal(std::string_view name, std::string_view argument) {
-  const std::string arg(argument);
-  return callGlobalWith(name, &arg);
+  return callGlobalPushing(
+      name,
+      [](lua_State* L, const void* arg) {
+        const auto* text = static_cast<const std::string_view*>(arg);
+        lua_pushlstring(L, text->data(), text->size());
+        return 1;
+      },
+      &argument);
 }
 
-bool LuaHost::callGlobal(std::string_view name) { return callGlobalWith(name, nullptr); }
+bool LuaHost::callGlobal(std::string_view name) {
+  return callGlobalPushing(name, [](lua_State*, const void*) { return 0; }, nullptr);
+}
 
-bool LuaHost::attachClient(engine::GameObject& object) { return object.AddComponent<LuaClient>()->mainRan(); }
+bool LuaHost::callGlobalWith(std::string_view name, const std::shared_ptr<engine::Component>& component) {
+  const EngineClass* type = component ? engineClassOf(*component) : nullptr;
+  if (component && !type)
+    throw std::logic_error("LuaHost::callGlobalWith: the " + component->typeName() + " class is not bound");
+  struct Argument {
+    const EngineClass* type;
+    const std::shared_ptr<engine::Component>* component;
+  } argument{type, &component};
+  return callGlobalPushing(
+      name,
+      [](lua_State* L, const void* arg) {
+        const auto* a = static_cast<const Argument*>(arg);
+        if (a->type) {
+          a->type->push(L, *a->component);
+        } else {
+          lua_pushnil(L);
+        }
+        return 1;
+      },
+      &argument);
+}
 
-bool LuaHost::callGlobalWith(std::string_view name, const std::string* argument) {
+bool LuaHost::attachClient(engine::GameObject& object) {
+  auto client = object.AddComponent<LuaClient>(*this);
+  client_ = client;
+  return client->mainRan();
+}
+
+bool LuaHost::clientAlive() const {
+  const auto client = client_.lock();
+  return client && !client->destroyed();
+}
+
+bool LuaHost::callGlobalPushing(std::string_view name, int (*pushArgument)(lua_State* L, const void* argument),
+                                const void* argument) {
   lua_State* L = state();
   StackGuard guard(L);
   const std::string key(name);
@@ -277,8 +318,7 @@ bool LuaHost::callGlobalWith(std::string_view name, const std::string* argument)
     Log::error(format(msg::kNoGlobalFunction, {key}));
     return false;
   }
-  if (argument) lua_pushlstring(L, argument->data(), argument->size());
-  protectedCall(L, argument ? 1 : 0, 0);
+  protectedCall(L, pushArgument(L, argument), 0);
   return true;
 }
 

@@ -77,8 +77,12 @@ class LuaHost final : public ScriptHost {
   bool callGlobal(std::string_view name, std::string_view argument) override;
   // The same with no argument ("Main").
   bool callGlobal(std::string_view name);
+  // The component is pushed as its bound class; one of no bound class is a
+  // std::logic_error.
+  bool callGlobalWith(std::string_view name, const std::shared_ptr<engine::Component>& component) override;
   // Adds a LuaClient to `object`: it runs the main script on Awake.
   bool attachClient(engine::GameObject& object) override;
+  bool clientAlive() const override;
 
   // Delayed release: references scheduled here are released by the next
   // `collect()` (the client runs it every frame), so that a callback removed
@@ -89,9 +93,13 @@ class LuaHost final : public ScriptHost {
   size_t pendingReleases() const { return pending_.size(); }
 
  private:
-  bool callGlobalWith(std::string_view name, const std::string* argument);
+  // Pushes the function `name` and runs it with the `pushArgument` value;
+  // false when there is no such function.
+  bool callGlobalPushing(std::string_view name, int (*pushArgument)(lua_State* L, const void* argument),
+                         const void* argument);
 
   std::shared_ptr<StateHandle> handle_;
+  std::weak_ptr<engine::Component> client_;
   std::unique_ptr<Bindings> bindings_;
   ScriptSource source_;
   std::vector<std::function<void()>> pending_;

@@ -22,6 +22,8 @@ void registerEngineCallbackTypes(lua_State* L);
 void bindChat(lua_State* L);
 // Event system, event triggers, Eventer, colliders and rigid bodies.
 void bindPointer(lua_State* L);
+// LuaBehaviour and its ValueData; after the widgets and render classes.
+void bindBehaviour(lua_State* L);
 void registerChatCallbackTypes(lua_State* L);
 void bindBoot(lua_State* L);
 void registerBootCallbackTypes(lua_State* L);

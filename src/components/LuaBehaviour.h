@@ -1,0 +1,83 @@
+// A component whose behaviour a script implements. On creation it asks the
+// scripts to bind it (the global function "bind" with the component as its
+// argument); from then on each lifecycle call runs the matching callback
+// field with `component`, the object's script-side table. `values` and
+// `luaPath` are handed over untouched: only the scripts read them.
+//
+// Once the script host's client is gone (shutdown), disable and teardown
+// call no callback; teardown still releases the table reference, once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Callback.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/script_host.h"
+
+namespace gh {
+
+class LuaBehaviour : public engine::Component {
+ public:
+  static constexpr const char* kBindFunction = "bind";
+
+  // An object value: a scene object (watched: null once it is freed) or an
+  // engine object such as a texture or a component.
+  struct ObjectValue {
+    engine::GameObject* gameObject = nullptr;
+    std::weak_ptr<void> lifetime;
+    std::shared_ptr<engine::EngineObject> asset;
+
+    engine::GameObject* liveGameObject() const { return lifetime.expired() ? nullptr : gameObject; }
+  };
+
+  // One value configured on the object; `type` says which field is meant,
+  // for the scripts.
+  struct ValueData {
+    std::string key;
+    float value = 0;
+    std::string strValue;
+    ObjectValue objValue;
+    bool boolValue = false;
+    int32_t type = 0;
+  };
+  using Values = std::vector<std::shared_ptr<ValueData>>;
+  using TableCallback = Callback<void(ScriptTableRef)>;
+
+  LuaBehaviour() = default;
+  // The set-up a scene gives the object, in place before creation runs.
+  LuaBehaviour(std::string luaPath, Values values) : values(std::move(values)), luaPath(std::move(luaPath)) {}
+
+  std::string typeName() const override { return "LuaBehaviour"; }
+
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+  void LateUpdate() override;
+  void FixedUpdate() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  TableCallback onStart;
+  TableCallback onEnable;
+  TableCallback onDisable;
+  TableCallback onUpdate;
+  TableCallback onLateUpdate;
+  TableCallback onFixedUpdate;
+  TableCallback onDestroy;
+  // Kept for the scripts; never called here.
+  TableCallback onValueChanged;
+  Values values;
+  std::string luaPath;
+  ScriptTableRef component;
+
+ private:
+  // Runs `callback` with `component` under the frame guard, when it is set.
+  void run(const TableCallback& callback, const char* what);
+};
+
+}  // namespace gh
