@@ -63,7 +63,7 @@ struct Options {
   std::string input;
   bool console = false;
   std::string external;
-  std::vector<std::pair<std::string, std::string>> chatEvents;
+  std::vector<std::string> chatEvents;
   int screenWidth = gh::engine::Screen::kDefaultWidth;
   int screenHeight = gh::engine::Screen::kDefaultHeight;
 };
@@ -171,8 +171,9 @@ class Player {
         return 2;
       }
     }
-    for (const auto& [name, args] : options_.chatEvents) {
+    for (const std::string& text : options_.chatEvents) {
       try {
+        const auto [name, args] = gh::app::splitChatEvent(text);
         chatEvents_.push_back({name, gh::app::parseChatEvent(name, args)});
       } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "gamehost run: %s\n", e.what());
@@ -358,8 +359,10 @@ void setup(CLI::App& app, int& exitCode) {
   command
       ->add_option("--chat-event", options->chatEvents,
                    "Deliver a chat event to the scene's YmChat once the scripts run: an entry point and its "
-                   "arguments as a JSON array, like --chat-event OnLogout '[]'; may repeat")
-      ->type_name("NAME JSON-ARGS");
+                   "arguments as a JSON array in one word, like --chat-event 'OnPlayCompletion [0, \"a.amr\"]' "
+                   "(no arguments: just the name); may repeat")
+      ->type_name("'NAME [JSON-ARGS]'")
+      ->allow_extra_args(false);
   command->callback([options, &exitCode] {
     struct sigaction action {};
     action.sa_handler = [](int) { interrupted = 1; };

@@ -123,6 +123,16 @@ std::shared_ptr<YmChat> findIn(const engine::GameObject& object) {
 
 }  // namespace
 
+std::pair<std::string, std::string> splitChatEvent(const std::string& text) {
+  const char* space = " \t\n";
+  const size_t start = text.find_first_not_of(space);
+  if (start == std::string::npos) return {"", "[]"};
+  const size_t end = text.find_first_of(space, start);
+  std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const size_t args = end == std::string::npos ? std::string::npos : text.find_first_not_of(space, end);
+  return {std::move(name), args == std::string::npos ? "[]" : text.substr(args)};
+}
+
 ChatEvent parseChatEvent(const std::string& name, const std::string& jsonArgs) {
   const auto it = entries().find(name);
   if (it == entries().end())

@@ -1,12 +1,14 @@
-// The player's `--chat-event NAME JSON-ARGS`: one event entry point of the
+// The player's `--chat-event 'NAME JSON-ARGS'`: one event entry point of the
 // chat bridge (OnLogout, OnStartSendAudioMessage, ...) with its arguments as
 // a JSON array, delivered to the scene's YmChat once the scripts run, the
 // way the voice SDK would deliver it. Lets a developer try chat flows
-// without the SDK.
+// without the SDK. Name and arguments come as one word, so that the
+// command line keeps the array whole.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "components/YmChat.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +16,10 @@
 namespace gh::app {
 
 using ChatEvent = std::function<void(YmChat&)>;
+
+// "OnPlayCompletion [0, \"a\"]" as the name and the arguments ("[]" when
+// only a name is given); surrounding spaces do not count.
+std::pair<std::string, std::string> splitChatEvent(const std::string& text);
 
 // The event ready to deliver. Throws std::invalid_argument naming the entry
 // point and the argument for an unknown name, text that is not a JSON

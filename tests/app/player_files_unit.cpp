@@ -108,6 +108,15 @@ TEST(ChatEventOption, DeliversTheEntryPointWithItsArguments) {
   EXPECT_EQ(seen, (std::vector<std::string>{"-2:18446744073709551615", "hi,/a.amr,5", "logout"}));
 }
 
+TEST(ChatEventOption, NameAndArgumentsComeAsOneWord) {
+  using Split = std::pair<std::string, std::string>;
+  EXPECT_EQ(gh::app::splitChatEvent("OnLogout"), (Split{"OnLogout", "[]"}));
+  EXPECT_EQ(gh::app::splitChatEvent("  OnLogout  "), (Split{"OnLogout", "[]"}));
+  EXPECT_EQ(gh::app::splitChatEvent("OnPlayCompletion [0, \"a b\"]"), (Split{"OnPlayCompletion", "[0, \"a b\"]"}));
+  EXPECT_EQ(gh::app::splitChatEvent("OnKickOff\t[]"), (Split{"OnKickOff", "[]"}));
+  EXPECT_EQ(gh::app::splitChatEvent(""), (Split{"", "[]"}));
+}
+
 TEST(ChatEventOption, BadEventsAreRefusedWithTheirReason) {
   const struct {
     const char* name;

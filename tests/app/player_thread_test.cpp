@@ -132,6 +132,23 @@ TEST(Player, ExternalMessageReachesTheScripts) {
   EXPECT_TRUE(contains(run.output, "demo: message from the Android side: {\"a\":1}")) << run.output;
 }
 
+TEST(Player, DemoObjectsComeAliveAndChatEventsReachTheScripts) {
+  TempDir dir;
+  auto run = runGamehost({"run", "--data", dir / "data", "--fps", "0", "--seconds", "30", "--chat-event", "OnLogout",
+                          "--chat-event", "OnStartSendAudioMessage [7, 0, \"hi\", \"/a.amr\", 3]"},
+                         kDemoEnv);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  for (const char* line : {"demo: the demo counter object's script table counted 30 frames",
+                           "demo: the spinner turned on (Rotate, 100 degrees a second)",
+                           "demo: chat message AwUxMDA4Ngbml4XkuroKAAN0LTc= (20 bytes) read back: channel 3, "
+                           "\xE6\x97\x85\xE4\xBA\xBA from 10086, vip 10, team t-7, error false",
+                           "demo: chat event: logged out", "demo: chat event: audio message 7 started (hi, 3 s)"})
+    EXPECT_TRUE(contains(run.output, line)) << line << "\n" << run.output;
+  auto bad = runGamehost({"run", "--data", dir / "data", "--chat-event", "OnLogout [1]"}, kDemoEnv);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(contains(bad.output, "gamehost run: --chat-event OnLogout: takes 0 arguments, got 1")) << bad.output;
+}
+
 TEST(Player, FailedStartUpsExitWithAReason) {
   struct Case {
     const char* name;

@@ -7,6 +7,14 @@
 
 local steps = require("demo_steps")
 
+-- Every LuaBehaviour asks for its binding here: luaPath names the module
+-- and function that build the object's script table ("demo_world.counter").
+function bind(behaviour)
+  local module, name = behaviour.luaPath:match("^(.-)%.([^.]+)$")
+  local world = require(module)
+  world[name](behaviour, world.counterDone)
+end
+
 function Main()
   print("demo: the scripts are running (" .. _VERSION .. ")")
   steps.run(function()

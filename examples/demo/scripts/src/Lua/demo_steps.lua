@@ -147,6 +147,15 @@ local function taps()
   if not require("demo_taps").start(stepDone) then stepDone() end
 end
 
+-- Objects with script behaviour, a spinning object and a chat message.
+local function world()
+  local w = require("demo_world")
+  w.run(function() pending = pending + 1 end, function()
+    w.report()
+    stepDone()
+  end)
+end
+
 function M.run(onFinished)
   finished = onFinished
   pending = pending + 1  -- held until every step has started
@@ -157,6 +166,7 @@ function M.run(onFinished)
   bundle()
   download()
   taps()
+  world()
   stepDone()
 end
 
