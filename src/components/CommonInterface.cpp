@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/engine/Engine.h"
+#include "platform/engine/EventSystem.h"
 #include "platform/engine/GrayscaleEffect.h"
 
 namespace gh {
+
+void CommonInterface::PointerClickHandler(engine::GameObject* clickObj) {
+  if (!clickObj) return;
+  auto data = std::make_shared<engine::PointerEventData>();
+  if (const auto system = engine::EventSystem::find(clickObj->engine()))
+    data->selectedObject = system->currentSelectedGameObject();
+  engine::executeEvent(*clickObj, engine::EventTriggerType::PointerClick, data);
+}
 
 android::JavaObject CommonInterface::GetAndroidJavaActivity(const android::JavaClass& javaClass,
                                                             const std::string& activity) {

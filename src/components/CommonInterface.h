@@ -25,6 +25,10 @@ class CommonInterface {
   static inline std::array<engine::Vector2, 4> list{};
   static inline engine::Vector2 temp{};
 
+  // Runs the pointer-click handlers of `clickObj` itself (its parents are
+  // not asked) with a fresh pointer record of the current event system, as
+  // a tap on it would; nil does nothing.
+  static void PointerClickHandler(engine::GameObject* clickObj);
   // The static field `activity` of `javaClass` as an object handle.
   static android::JavaObject GetAndroidJavaActivity(const android::JavaClass& javaClass, const std::string& activity);
   // Enables or disables the camera's GrayscaleEffect; throws

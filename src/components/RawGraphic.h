@@ -14,11 +14,12 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/Texture2D.h"
+#include "platform/engine/Ui.h"
 #include "platform/engine/Vectors.h"
 
 namespace gh {
 
-class RawGraphic : public engine::Component {
+class RawGraphic : public engine::Graphic {
  public:
   // The engine's canvas-update phase in which graphics hand over their
   // geometry before the canvas draws.

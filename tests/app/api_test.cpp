@@ -44,11 +44,10 @@ const std::vector<Promised> kOwnClasses = {
                  "onCollisionExit", "onCollisionStay"},
      true},
     {"RawGraphic", {"Rebuild", "UpdateMesh", "mesh", "texture", "vertices", "uv", "mainTexture"}},
-    {"CommonInterface", {"New", "PointerClickHandler", "GetAndroidJavaActivity", "cameraGray", "setTable", "setUV"},
-     true},
-    // Placed on scene objects; bound only if their owner binds them.
-    {"BurnToFadeOut", {}, true},
-    {"Rotate", {}, true},
+    {"CommonInterface", {"New", "PointerClickHandler", "GetAndroidJavaActivity", "cameraGray", "setTable", "setUV"}},
+    // Placed on scene objects; bound so that scripts can place them too.
+    {"BurnToFadeOut", {"material", "alphaCutoff"}},
+    {"Rotate", {"angle"}},
     {"UnityToIOS", {"New", "getIDFA", "isPhoneX", "CallStatic"}},
     {"YmChat", {"loginCb", "enterRoomCb", "logoutCb", "playAudioComplete", "readySendAudioCb", "sendAudioStatusCb",
                 "beginSendAudioCb", "recvMsgCb", "downAudioCb"}},

@@ -18,6 +18,8 @@ void bindUi(lua_State* L);
 // Canvas renderers, the greyscale effect, RawGraphic, BurnToFadeOut, Rotate,
 // CommonInterface; after the widgets.
 void bindRenderingHelpers(lua_State* L);
+// CommonInterface and the Android class and object handles; after the widgets.
+void bindCommonInterface(lua_State* L);
 void registerEngineCallbackTypes(lua_State* L);
 void bindChat(lua_State* L);
 // Event system, event triggers, Eventer, colliders and rigid bodies.

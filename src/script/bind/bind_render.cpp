@@ -136,7 +136,8 @@ void bindRenderingHelpers(lua_State* L) {
       .field("texture", &RawGraphic::texture)
       .field("vertices", &RawGraphic::vertices)
       .field("uv", &RawGraphic::uv)
-      .property("mainTexture", [](RawGraphic& g) { return g.mainTexture(); });
+      .property("mainTexture", [](RawGraphic& g) { return g.mainTexture(); })
+      .field("raycastTarget", &RawGraphic::raycastTarget);
   ClassBuilder<BurnToFadeOut>(L, "BurnToFadeOut")
       .field("material", &BurnToFadeOut::material)
       .field("alphaCutoff", &BurnToFadeOut::alphaCutoff);

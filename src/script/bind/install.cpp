@@ -16,6 +16,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindRender(L);
   bindUi(L);
   bindRenderingHelpers(L);
+  bindCommonInterface(L);
   bindBehaviour(L);
   bindChat(L);
   bindPointer(L);
