@@ -25,11 +25,7 @@ namespace {
 using gh::test::runGamehost;
 using gh::test::TempDir;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kDemoRuns = 8;  // each sanitized run costs many times more
-#else
 constexpr int kDemoRuns = 20;
-#endif
 // Boots run side by side, a few at a time.
 constexpr int kRunsAtOnce = 4;
 
