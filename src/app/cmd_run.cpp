@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWorkerExitDeadline = std::chrono::seconds(2);
+
+// --wait-limit: whole milliseconds, up to a day.
+constexpr double kLongestWaitLimit = 86400;
+const CLI::Validator kWaitLimit(
+    [](std::string& value) -> std::string {
+      double seconds = 0;
+      if (CLI::detail::lexical_cast(value, seconds) && seconds >= 0.001 && seconds <= kLongestWaitLimit) return {};
+      return "must be a number of seconds from 0.001 to 86400 (got " + value + ")";
+    },
+    "SECONDS", "WAIT_LIMIT");
 
 struct Options {
   std::string package = GH_DEMO_PACKAGE;
@@ -246,7 +257,7 @@ class Player {
  private:
   void loop(gh::engine::Engine& engine, Main& boot, const std::vector<gh::app::ScriptedPointerEvent>& input) {
     const bool lockstep = options_.lockstep || (options_.fps == 0 && !options_.noLockstep);
-    const auto waitLimit = std::chrono::milliseconds(static_cast<int64_t>(options_.waitLimit * 1000));
+    const auto waitLimit = std::chrono::milliseconds(std::llround(options_.waitLimit * 1000));
     const auto start = Clock::now();
     const auto frameTime = options_.fps > 0 ? std::chrono::duration<double>(1.0 / options_.fps)
                                             : std::chrono::duration<double>(0);
@@ -333,7 +344,7 @@ void setup(CLI::App& app, int& exitCode) {
       ->excludes(lockstep);
   command->add_option("--wait-limit", options->waitLimit,
                       "Seconds a lockstep frame waits for local work before the run ends with an error")
-      ->check(CLI::PositiveNumber)
+      ->check(kWaitLimit)
       ->capture_default_str();
   command->add_flag("--log-frames", options->logFrames, "Prefix every log line with its frame: [Info] [f 42] ...");
   command
