@@ -83,8 +83,10 @@ TEST(WorkerExit, TheEnginesQuitAndOneDrainEndEveryWorkerThread) {
     }));
     EXPECT_EQ(*unzipped, "");
     ASSERT_TRUE(waitFor([&] { return asked > 0; })) << "the download did not start";
+    // A thread names itself once it runs; the woken package reader may have
+    // answered before the socket thread got that far.
     for (const char* name : {"socket", "download", "package reader"})
-      EXPECT_EQ(threadNames().count(name), 1u) << name;
+      EXPECT_TRUE(waitFor([name] { return threadNames().count(name) == 1; })) << name;
     engine.shutdown();
   }
   const auto before = std::chrono::steady_clock::now();
