@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/CanvasRenderer.h"
+#include "platform/engine/Mesh.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/render/GuiPainter.h"
 #include "platform/render/FrameCompare.h"
@@ -150,6 +152,52 @@ TEST_F(RendererTest, TheFrameTakesTheScreenSizeEvenWhenItIsEmpty) {
     EXPECT_EQ(frame.height, frame.width == 0 ? std::max(h, 0) : h);
     EXPECT_EQ(frame.rgba.size(), static_cast<size_t>(std::max(w, 0)) * std::max(h, 0) * 4);
   }
+}
+
+// A canvas renderer on a new child of the canvas, handed a mesh.
+CanvasRenderer& meshObject(GameObject& object, std::vector<Vector3> vertices, std::vector<Vector2> uv,
+                           std::vector<int32_t> triangles, std::shared_ptr<Texture2D> tex = nullptr) {
+  Mesh mesh;
+  mesh.setVertices(std::move(vertices));
+  mesh.setUv(std::move(uv));
+  mesh.setTriangles(std::move(triangles));
+  auto renderer = object.AddComponent<CanvasRenderer>();
+  renderer->SetMesh(mesh);
+  renderer->SetTexture(std::move(tex));
+  return *renderer;
+}
+
+TEST_F(RendererTest, CanvasRendererMeshesDrawInTheirObjectsLocalSpace) {
+  // A quad over the rectangle (10, 4) 20 x 10 from its pivot at the lower
+  // left, textured white above green.
+  meshObject(place("quad", 10, 4, 20, 10), {{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}},
+             {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 0, 2, 3},
+             texture(1, 8, {kWhite, kWhite, kWhite, kWhite, kGreen, kGreen, kGreen, kGreen}));
+  // A unit quad around the pivot of a rectangle centred at (48, 16), scaled 8
+  // times by its transform; no texture draws white. One triangle has a NaN
+  // corner and is skipped.
+  GameObject& scaled = place("scaled", 43, 11, 10, 10);
+  scaled.GetComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+  scaled.GetComponent<RectTransform>()->anchoredPosition = {48, 16};
+  scaled.transform().setLocalScale({0.8f, 0.8f, 1});
+  GameObject& inner = scaled.addChild("inner");
+  meshObject(inner, {{-5, -5, 0}, {5, 5, 0}, {5, -5, 0}, {-5, 5, 0}, {NAN, 0, 0}}, {}, {0, 1, 2, 1, 0, 4});
+  // Culled: not drawn.
+  meshObject(place("culled", 0, 0, 64, 32), {{-40, -20, 0}, {40, -20, 0}, {40, 20, 0}}, {}, {0, 1, 2}).cull = true;
+
+  Renderer renderer;
+  const Frame& frame = renderer.renderFrame(engine);
+  const auto d = compare(frame, [](int x, int y) {
+    if (inside(x, y, 10, 32 - 14, 20, 10)) return y < 32 - 9 ? kWhite : kGreen;
+    // The lower right half of the 8 x 8 square from (44, 12): below its diagonal.
+    const int sx = x - 44, sy = 32 - 12 - 1 - y;  // from the square's lower left, y up
+    if (sx >= 0 && sx < 8 && sy >= 0 && sy < 8 && sy < sx) return kWhite;
+    return kBlack;
+  }, 2);
+  // The two middle rows of the quad blend; the diagonal's pixels are the square's own.
+  EXPECT_LE(d.differing, 2 * 20 + 8) << d;
+  EXPECT_EQ(at(frame, 47, 32 - 12 - 1 - 1), kWhite);  // just below the diagonal
+  EXPECT_EQ(at(frame, 45, 32 - 12 - 1 - 6), kBlack);  // above it: the skipped triangle
 }
 
 // -- Text -----------------------------------------------------------------------

@@ -27,6 +27,31 @@ void findCanvases(const GameObject& object, std::vector<CanvasRoot>& out) {
 
 bool drawn(const Component& c) { return c.enabled() && !c.destroyed(); }
 
+// Where a point of an object's local space lands on the screen (origin
+// bottom left): screen = origin + scale * local.
+struct LocalToScreen {
+  Vector2 origin;
+  Vector2 scale{1, 1};
+};
+
+LocalToScreen localToScreen(const GameObject& object, const Engine& engine) {
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const auto rt = o->GetComponent<RectTransform>();
+    if (!rt) continue;
+    const std::optional<Rect> screen = screenRectOf(*o);
+    if (!screen) break;
+    const Rect local = rt->rect();
+    LocalToScreen m;
+    m.scale.x = local.width != 0 ? screen->width / std::abs(local.width) : 1;
+    m.scale.y = local.height != 0 ? screen->height / std::abs(local.height) : 1;
+    m.origin = {screen->x - m.scale.x * std::min(local.x, local.x + local.width),
+                screen->y - m.scale.y * std::min(local.y, local.y + local.height)};
+    return m;
+  }
+  // Straight under the canvas: its pivot is the middle of the screen.
+  return {{engine.screen.width / 2.0f, engine.screen.height / 2.0f}, {1, 1}};
+}
+
 }  // namespace
 
 void CanvasPainter::paint(const Engine& engine) {
@@ -34,32 +59,53 @@ void CanvasPainter::paint(const Engine& engine) {
   for (const auto& root : engine.roots()) findCanvases(*root, canvases);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const CanvasRoot& a, const CanvasRoot& b) { return a.sortingOrder < b.sortingOrder; });
-  for (const CanvasRoot& c : canvases) paintObject(*c.object, static_cast<float>(engine.screen.height));
+  for (const CanvasRoot& c : canvases) paintObject(*c.object, engine);
 }
 
-void CanvasPainter::paintObject(const GameObject& object, float screenHeight) {
+void CanvasPainter::paintObject(const GameObject& object, const Engine& engine) {
   if (!object.activeSelf()) return;
-  bool hasGraphic = false;
-  for (const auto& c : object.components())
-    if (drawn(*c) && (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const RawImage*>(c.get()) ||
-                      dynamic_cast<const Text*>(c.get())))
-      hasGraphic = true;
-  if (hasGraphic) {
-    if (const std::optional<Rect> r = screenRectOf(object)) {
+  // The object's rectangle, laid out once and only when a graphic needs it.
+  bool laidOut = false;
+  std::optional<Area> area;
+  auto areaOf = [&]() -> const std::optional<Area>& {
+    if (!laidOut) {
+      laidOut = true;
       // Screen rectangles have their origin at the bottom left; the frame's is at the top left.
-      const Area area{r->x, screenHeight - (r->y + r->height), r->width, r->height};
-      for (const auto& c : object.components()) {
-        if (!drawn(*c)) continue;
-        if (const auto* image = dynamic_cast<const Image*>(c.get()))
-          paintImage(*image, area);
-        else if (const auto* raw = dynamic_cast<const RawImage*>(c.get()))
-          paintRawImage(*raw, area);
-        else if (const auto* text = dynamic_cast<const Text*>(c.get()))
-          paintText(*text, area);
-      }
+      if (const std::optional<Rect> r = screenRectOf(object))
+        area = Area{r->x, static_cast<float>(engine.screen.height) - (r->y + r->height), r->width, r->height};
+    }
+    return area;
+  };
+  for (const auto& c : object.components()) {
+    if (!drawn(*c)) continue;
+    if (const auto* mesh = dynamic_cast<const CanvasRenderer*>(c.get())) {
+      paintMesh(*mesh, object, engine);
+    } else if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+      if (areaOf()) paintImage(*image, *areaOf());
+    } else if (const auto* raw = dynamic_cast<const RawImage*>(c.get())) {
+      if (areaOf()) paintRawImage(*raw, *areaOf());
+    } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+      if (areaOf()) paintText(*text, *areaOf());
     }
   }
-  for (const auto& child : object.children()) paintObject(*child, screenHeight);
+  for (const auto& child : object.children()) paintObject(*child, engine);
+}
+
+void CanvasPainter::paintMesh(const CanvasRenderer& renderer, const GameObject& object, const Engine& engine) {
+  if (renderer.cull || !renderer.geometry()) return;
+  const CanvasRenderer::Geometry& g = *renderer.geometry();
+  const LocalToScreen m = localToScreen(object, engine);
+  const float screenHeight = static_cast<float>(engine.screen.height);
+  vertices_.clear();
+  for (size_t i = 0; i < g.vertices.size(); ++i) {
+    const Vector2 uv = i < g.uv.size() ? g.uv[i] : Vector2{};
+    vertices_.push_back({m.origin.x + m.scale.x * g.vertices[i].x,
+                         screenHeight - (m.origin.y + m.scale.y * g.vertices[i].y), uv.x, uv.y, Rgba8{}});
+  }
+  // A negative index becomes one far out of range, and its triangle is skipped.
+  indices_.assign(g.triangles.begin(), g.triangles.end());
+  const Picture* texture = pictures_.of(renderer.texture());
+  raster_.drawTriangles(vertices_, indices_, texture, Filter::Bilinear);
 }
 
 void CanvasPainter::paintImage(const Image& image, const Area& area) {
