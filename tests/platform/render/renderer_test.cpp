@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/CanvasRenderer.h"
+#include "platform/engine/GrayscaleEffect.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/render/GuiPainter.h"
@@ -198,6 +200,32 @@ TEST_F(RendererTest, CanvasRendererMeshesDrawInTheirObjectsLocalSpace) {
   EXPECT_LE(d.differing, 2 * 20 + 8) << d;
   EXPECT_EQ(at(frame, 47, 32 - 12 - 1 - 1), kWhite);  // just below the diagonal
   EXPECT_EQ(at(frame, 45, 32 - 12 - 1 - 6), kBlack);  // above it: the skipped triangle
+}
+
+TEST_F(RendererTest, TheMainCamerasGreyscaleEffectGreysTheCanvasButNotTheGui) {
+  place("A", 0, 0, 64, 32).AddComponent<Image>()->color = {1, 0, 0, 1};
+  engine.gui.beginFrame({});
+  engine.gui.window(1, {8, 4, 40, 20}, [](int) {}, "");
+  engine.gui.endFrame();
+  GameObject& cameraObject = engine.createObject("Main Camera");
+  cameraObject.AddComponent<Camera>();
+  auto effect = cameraObject.AddComponent<GrayscaleEffect>();
+  struct Case {
+    bool enabled;
+    float rampOffset;
+    Rgba8 canvas;
+  };
+  const std::vector<Case> cases{{false, 0, kRed}, {true, 0, {76, 76, 76, 255}}, {true, 0.2f, {127, 127, 127, 255}}};
+  Renderer renderer;
+  for (const Case& c : cases) {
+    effect->setEnabled(c.enabled);
+    effect->rampOffset = c.rampOffset;
+    const Frame& frame = renderer.renderFrame(engine);
+    const Rgba8 got = at(frame, 2, 2);
+    EXPECT_LE(std::abs(got.r - c.canvas.r), 1) << c.enabled << " " << c.rampOffset;
+    EXPECT_EQ(got.g, got.r == 255 ? 0 : got.r);
+    EXPECT_EQ(at(frame, 20, 12), over(GuiStyle::kWindow, got)) << "the window is not greyed";
+  }
 }
 
 // -- Text -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/engine/render/Renderer.h"
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/GrayscaleEffect.h"
 #include "platform/engine/render/CanvasPainter.h"
 #include "platform/engine/render/GuiPainter.h"
 #include "platform/engine/render/Raster.h"
@@ -16,6 +18,10 @@ const Frame& Renderer::renderFrame(const Engine& engine) {
   raster.clear(kBackground);
   TextPainter text(glyphs_, raster);
   CanvasPainter(raster, text, glyphs_, pictures_).paint(engine);
+  // The main camera's image effect greys what the camera shows; the GUI is drawn after it.
+  if (const Camera* camera = Camera::main(engine))
+    if (const auto effect = camera->gameObject().GetComponent<GrayscaleEffect>(); effect && effect->enabled())
+      raster.greyscale(effect->rampOffset);
   GuiPainter(raster, text, glyphs_).paint(engine.gui.drawList());
   pictures_.prune();
   touched_ = raster.pixelsTouched();

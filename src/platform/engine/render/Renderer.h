@@ -1,6 +1,7 @@
 // The software renderer: one frame of the scene at the screen's size (the
-// player's --screen), the canvas graphics first, then the immediate-mode
-// GUI's draw list on top. Keep one for the run: it holds the font, the glyph
+// player's --screen), the canvas graphics first, greyed when the main
+// camera's greyscale effect is on, then the immediate-mode GUI's draw list
+// on top. Keep one for the run: it holds the font, the glyph
 // cache and the converted textures.
 #pragma once
 
