@@ -1,6 +1,8 @@
 // The decode worker's two jobs, run on its thread between a request state
 // and its result state. Any error they throw becomes the request's failure.
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +34,21 @@ FilePtr openFile(const std::string& path, const char* mode) {
   FilePtr file(std::fopen(path.c_str(), mode), &std::fclose);
   if (!file) throw std::runtime_error(msg::cannotOpen(path, std::strerror(errno)));
   return file;
+}
+
+// The shared buffer: `size` zero bytes, backed by huge pages where the kernel
+// offers them, so that filling many MiB from a file or a hook misses the TLB
+// far less often. The advice is given before the zeros touch the pages.
+gh::ByteArray makeSharedBuffer(size_t size) {
+  auto array = gh::makeByteArray();
+  array->reserve(size);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(array->data()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(array->data()) + size) & ~(page - 1);
+  // Only advice: where it is refused the array is an ordinary one.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  array->resize(size);
+  return array;
 }
 
 // Writes the first `size` bytes of `bytes` to `path` (an empty file for a
@@ -101,7 +118,7 @@ void Misc::runDecodeJob(int32_t request) {
           const int64_t wanted = std::max(int64_t(s._num) * kPixelsPerStep, outputSize);
           if (wanted > std::numeric_limits<int32_t>::max()) throw std::runtime_error(msg::outputTooLarge(wanted));
           if (!s.buffer || static_cast<int64_t>(s.buffer->size()) < wanted)
-            s.buffer = gh::makeByteArray(static_cast<size_t>(wanted));
+            s.buffer = makeSharedBuffer(static_cast<size_t>(wanted));
           s.bytes = s.buffer;
           const DEC& hook = s._flag ? s.dech : s.dec;
           if (!hook) throw std::runtime_error(msg::hookNotSet(s._flag ? "dech" : "dec"));
@@ -146,9 +163,9 @@ void Misc::runFileJob(int32_t request) {
   const int64_t size = info.st_size;
   if (size > std::numeric_limits<int32_t>::max()) throw std::runtime_error(msg::fileTooLarge(*s.path, size));
   if (!s.buffer)
-    s.buffer = gh::makeByteArray(static_cast<size_t>(std::max<int64_t>(MAX_BUFF_SIZE, size)));
+    s.buffer = makeSharedBuffer(static_cast<size_t>(std::max<int64_t>(MAX_BUFF_SIZE, size)));
   else if (static_cast<int64_t>(s.buffer->size()) < size)
-    s.buffer = gh::makeByteArray(static_cast<size_t>(size));
+    s.buffer = makeSharedBuffer(static_cast<size_t>(size));
   const size_t got = size > 0 ? std::fread(s.buffer->data(), 1, static_cast<size_t>(size), file.get()) : 0;
   if (static_cast<int64_t>(got) != size) throw std::runtime_error(msg::shortRead(*s.path, static_cast<int64_t>(got), size));
   s.fileSize = static_cast<int32_t>(size);
