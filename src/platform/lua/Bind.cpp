@@ -9,7 +9,6 @@
 namespace gh::lua {
 namespace {
 
-const char kBoxMarker = 0;
 const char kObjectCache = 0;
 const char kInvokerMeta = 0;
 // The metatable field of class tables and instances that holds their TypeInfo.
@@ -306,14 +305,19 @@ void pushOverloads(lua_State* L, const std::string& name, std::vector<std::uniqu
 
 // -- Objects ------------------------------------------------------------------------
 
+const char kObjectBoxMarker = 0;
+
+// Every bound argument passes here, so it reads the box's own marker rather
+// than looking the metatable up: a userdata of exactly a box's size whose
+// marker field holds this library's address is a box (only pushBox makes
+// userdata of that size holding it).
+// Only userdata get as far as lua_objlen (which would turn a number into a
+// string in place); a light userdata has length 0.
 ObjectBox* toBox(lua_State* L, int idx) {
   void* data = lua_touserdata(L, idx);
-  if (!data || lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-  lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarker));
-  lua_rawget(L, -2);
-  const bool isBox = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 2);
-  return isBox ? static_cast<ObjectBox*>(data) : nullptr;
+  if (!data || lua_objlen(L, idx) != sizeof(ObjectBox)) return nullptr;
+  auto* box = static_cast<ObjectBox*>(data);
+  return box->marker == &kObjectBoxMarker ? box : nullptr;
 }
 
 void pushBox(lua_State* L, ObjectBox box) {
@@ -554,9 +558,6 @@ ClassTable::ClassTable(lua_State* L, const void* tag, const std::string& path, c
   // Instance metatable, found by tag.
   lua_newtable(L);
   const int meta = lua_gettop(L);
-  lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarker));
-  lua_pushboolean(L, 1);
-  lua_rawset(L, meta);
   lua_pushlstring(L, shortName_.data(), shortName_.size());
   lua_setfield(L, meta, "__name");
   pushInstanceIndex(L, methods_, getters_, shortName_);

@@ -95,6 +95,9 @@ const std::string& className() {
   return ClassTag<T>::name;
 }
 
+// Marks a userdata as an ObjectBox (see toBox).
+extern const char kObjectBoxMarker;
+
 // The userdata behind every bound object.
 struct ObjectBox {
   const void* tag;
@@ -102,6 +105,7 @@ struct ObjectBox {
   std::shared_ptr<void> owner;  // empty for components and borrowed objects
   std::weak_ptr<void> watch;    // components: seen as gone once destroyed
   bool (*alive)(const ObjectBox&) = nullptr;
+  const char* marker = &kObjectBoxMarker;
 
   bool isAlive() const { return !alive || alive(*this); }
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "LuaTestSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/lua/Delegates.h"
@@ -138,6 +141,31 @@ TEST_F(BindTest, ObjectsKeepOneIdentity) {
     r = tostring(s == s) .. tostring(Sprocket.New() == s)
   )");
   EXPECT_EQ(global("r"), "truefalse");
+}
+
+// Only the host's own boxes are objects: a foreign userdata holding a copy
+// of a real box's bytes (all but its marker), a light userdata or a number
+// is refused.
+TEST_F(BindTest, OnlyBoxesAreObjects) {
+  run("s = Sprocket.New()");
+  lua_getglobal(L(), "s");
+  const auto* real = static_cast<const gh::lua::ObjectBox*>(lua_touserdata(L(), -1));
+  auto* copy = static_cast<unsigned char*>(lua_newuserdata(L(), sizeof(gh::lua::ObjectBox)));
+  std::memcpy(copy, real, offsetof(gh::lua::ObjectBox, marker));
+  std::memset(copy + offsetof(gh::lua::ObjectBox, marker), 0, sizeof(real->marker));
+  lua_setglobal(L(), "lookalike");
+  lua_pop(L(), 1);
+  lua_pushlightuserdata(L(), L());
+  lua_setglobal(L(), "light");
+  run(R"(
+    local index = getmetatable(s).__index
+    results = { tostring(pcall(index, s, 'teeth')) }
+    for _, v in ipairs({ lookalike, light, 12, io.stdout }) do
+      results[#results + 1] = tostring(pcall(index, v, 'teeth'))
+    end
+    r = table.concat(results, ' ')
+  )");
+  EXPECT_EQ(global("r"), "true false false false false");
 }
 
 TEST_F(BindTest, ByteArrays) {
