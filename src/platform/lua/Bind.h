@@ -385,13 +385,14 @@ struct Value<ScriptTableRef> {
     if (!lua_istable(L, idx)) throwTypeError(L, idx, expected());
     return std::make_shared<LuaTable>(L, idx);
   }
+  // Runs on every callback call with a table: an exact type test, not a
+  // dynamic_cast (LuaTable is final).
   static void push(lua_State* L, const ScriptTableRef& value) {
-    auto* table = dynamic_cast<LuaTable*>(value.get());
-    if (!table) {
+    if (!value || typeid(*value) != typeid(LuaTable)) {
       lua_pushnil(L);
       return;
     }
-    table->push(L);
+    static_cast<const LuaTable&>(*value).push(L);
   }
   static std::string expected() { return "table"; }
 };
