@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   gh::fixtures::SampleBundle bundle;
-  gh::fixtures::TextureSpec picture;
+  gh::fixtures::TextureObjectFields picture;
   picture.name = "demo_picture";
   picture.width = picture.height = 8;
   picture.format = 4;  // RGBA32

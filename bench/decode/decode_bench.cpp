@@ -9,52 +9,19 @@
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <lzma.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "decode/AF.h"
 #include "decode/BF.h"
 #include "decode/SevenZipHooks.h"
+#include "support/AllocationCounter.h"
 #include "support/AssetWriter.h"
-
-// -- Heap accounting: every operator new of the process --------------------------
-
-namespace {
-std::atomic<int64_t> liveBytes{0};
-std::atomic<int64_t> peakBytes{0};
-
-void* counted(size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  const int64_t now = liveBytes += static_cast<int64_t>(malloc_usable_size(p));
-  int64_t peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void uncounted(void* p) {
-  if (!p) return;
-  liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t size) { return counted(size); }
-void* operator new[](size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
 
 namespace {
 
@@ -64,15 +31,6 @@ using gh::fixtures::Compression;
 constexpr size_t kMembers = 16;
 constexpr size_t kMemberSize = 4u << 20;  // 16 x 4 MiB = 64 MiB decoded
 constexpr size_t kBlockSize = 128u << 10;
-
-// Texture-like bytes: smooth gradients with noise, so that LZ4 and LZMA
-// find some but not all redundancy, as in real atlases.
-Bytes pixels(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>((i / 4 % 512) / 2 + (i % 4) * 40 + rng() % 8);
-  return out;
-}
 
 // A serialized file of about kMemberSize bytes: one texture and a few
 // script objects with type trees.
@@ -96,10 +54,10 @@ Bytes memberFile(uint32_t seed) {
   gh::fixtures::TypeEntry texture;
   texture.classId = 28;
   f.types = {behaviour, texture};
-  gh::fixtures::TextureSpec spec;
+  gh::fixtures::TextureObjectFields spec;
   spec.width = 1024;
   spec.height = static_cast<int32_t>((kMemberSize - 4096) / 4096);
-  spec.pixels = pixels(static_cast<size_t>(spec.width) * spec.height * 4, seed);
+  spec.pixels = gh::fixtures::texturePixels(static_cast<size_t>(spec.width) * spec.height * 4, seed);
   gh::fixtures::ObjectEntry tex;
   tex.pathId = 1;
   tex.typeIndex = 1;
@@ -163,10 +121,10 @@ void BM_Open(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(openBundle(f.bundle));
   // One more open, measured for its peak heap above what was live before,
   // plus the bundle's own bytes (the fixture keeps other buffers alive too).
-  const int64_t before = liveBytes.load();
-  peakBytes = before;
+  const int64_t before = gh::test::AllocationCounter::liveBytes();
+  gh::test::AllocationCounter::resetPeak();
   openBundle(f.bundle);
-  const double ratio = static_cast<double>(peakBytes.load() - before + static_cast<int64_t>(f.bundle->size())) /
+  const double ratio = static_cast<double>(gh::test::AllocationCounter::peakBytes() - before + static_cast<int64_t>(f.bundle->size())) /
                        static_cast<double>(f.decoded);
   peakRatio[compression == Compression::Lzma ? "LZMA" : "LZ4"] = ratio;
   state.counters["peak_x_decoded"] = ratio;

@@ -15,16 +15,12 @@
 // load falls on both sides of a ratio; the ratios then use the medians:
 //   taskset -c 6,7 bench_misc --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
-#include <random>
 #include <string>
 
 #include "decode/AF.h"
@@ -36,43 +32,22 @@
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "support/AllocationCounter.h"
+#include "support/AssetWriter.h"
 #include "support/SampleBundle.h"
 #include "support/TempDir.h"
-
-// -- Counting allocations of one size: the decode output's ----------------------
-
-namespace {
-constexpr size_t kPixelBytes = 2048u * 2048u * 4u;
-std::atomic<int64_t> pixelSizedAllocations{0};
-
-void* counted(size_t size) {
-  if (size == kPixelBytes) ++pixelSizedAllocations;
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(size_t size) { return counted(size); }
-void* operator new[](size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
 using gh::Bytes;
+using gh::test::AllocationCounter;
+
+constexpr size_t kPixelBytes = 2048u * 2048u * 4u;  // the decode output's size
 
 constexpr int32_t kEdge = 2048;
 constexpr size_t kFillerBytes = 16u << 20;
 
-Bytes noisyPixels(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(size);
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>((i / 4 % 512) / 2 + (i % 4) * 40 + rng() % 8);
-  return out;
-}
+using gh::fixtures::texturePixels;
 
 // A serialized file holding one object of another class (49) of `size` bytes.
 Bytes fillerFile(uint32_t seed) {
@@ -83,14 +58,14 @@ Bytes fillerFile(uint32_t seed) {
   gh::fixtures::ObjectEntry o;
   o.pathId = 1;
   o.typeIndex = 0;
-  o.data = noisyPixels(kFillerBytes, seed);
+  o.data = texturePixels(kFillerBytes, seed);
   f.objects = {o};
   return gh::fixtures::serializedFile(f);
 }
 
 gh::ByteArray bundleWith(int32_t format, Bytes pixels, int dictionaries, bool fillers) {
   gh::fixtures::SampleBundle sample;
-  gh::fixtures::TextureSpec spec;
+  gh::fixtures::TextureObjectFields spec;
   spec.width = spec.height = kEdge;
   spec.format = format;
   spec.pixels = std::move(pixels);
@@ -105,12 +80,12 @@ gh::ByteArray bundleWith(int32_t format, Bytes pixels, int dictionaries, bool fi
 }
 
 const gh::ByteArray& rawBundle() {
-  static const gh::ByteArray bundle = bundleWith(4, noisyPixels(kPixelBytes, 7), 1000, true);
+  static const gh::ByteArray bundle = bundleWith(4, texturePixels(kPixelBytes, 7), 1000, true);
   return bundle;
 }
 
 const gh::ByteArray& astcBundle() {
-  static const gh::ByteArray bundle = bundleWith(54, noisyPixels(size_t(kEdge / 4) * (kEdge / 4) * 16, 9), 0, false);
+  static const gh::ByteArray bundle = bundleWith(54, texturePixels(size_t(kEdge / 4) * (kEdge / 4) * 16, 9), 0, false);
   return bundle;
 }
 
@@ -172,9 +147,9 @@ void BM_MiscReadBuffer(benchmark::State& state) {
   Player player;
   player.decode(rawBundle());
   for (auto _ : state) player.decode(rawBundle());
-  const int64_t before = pixelSizedAllocations.load();
+  AllocationCounter::watchSize(kPixelBytes);
   player.decode(rawBundle());
-  secondRequestAllocations["raw RGBA32"] = pixelSizedAllocations.load() - before;
+  secondRequestAllocations["raw RGBA32"] = static_cast<int64_t>(AllocationCounter::sizeCount());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rawBundle()->size()));
 }
 
@@ -188,9 +163,9 @@ void BM_MiscReadBufferThroughHook(benchmark::State& state) {
   Player player;
   player.decode(astcBundle());
   for (auto _ : state) {
-    const int64_t before = pixelSizedAllocations.load();
+    AllocationCounter::watchSize(kPixelBytes);
     player.decode(astcBundle());
-    secondRequestAllocations["ASTC through the hook"] = pixelSizedAllocations.load() - before;
+    secondRequestAllocations["ASTC through the hook"] = static_cast<int64_t>(AllocationCounter::sizeCount());
   }
 }
 
@@ -198,7 +173,7 @@ struct BigFile {
   gh::test::TempDir dir;
   std::string path = dir / "big.bin";
   BigFile() {
-    const Bytes chunk = noisyPixels(1u << 20, 3);
+    const Bytes chunk = texturePixels(1u << 20, 3);
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 256; ++i) out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
   }

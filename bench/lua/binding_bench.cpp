@@ -14,10 +14,6 @@
 // Run: binding_bench --benchmark_repetitions=9 (medians are compared).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/Callback.h"
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
@@ -25,32 +21,12 @@
 #include "platform/lua/Delegates.h"
 #include "platform/lua/LuaHost.h"
 #include "script/bind/install.h"
-
-// Counts every C++ heap allocation of the process.
-namespace {
-std::atomic<int64_t> allocations{0};
-std::atomic<int64_t> liveBytes{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  liveBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-  void* p = std::malloc(size + sizeof(size_t));
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
-  return static_cast<size_t*>(p) + 1;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  size_t* base = static_cast<size_t*>(p) - 1;
-  liveBytes.fetch_sub(static_cast<int64_t>(*base), std::memory_order_relaxed);
-  std::free(base);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+#include "support/AllocationCounter.h"
 
 namespace {
 
 using gh::lua::LuaHost;
+using gh::test::AllocationCounter;
 constexpr int kCallsPerIteration = 1000;
 
 // A bound class with one two-argument method, and the same work as a plain
@@ -128,18 +104,16 @@ struct Fixture {
     lua_State* L = host.state();
     lua_getglobal(L, "bench");
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    int64_t before = 0;
     for (auto _ : state) {
       lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
       lua_pushinteger(L, kCallsPerIteration);
-      before = allocations.load();
+      AllocationCounter::watch(0, pthread_self());
       if (lua_pcall(L, 1, 0, 0) != 0) {
         state.SkipWithError(lua_tostring(L, -1));
         lua_pop(L, 1);
         return;
       }
-      state.counters["allocs/call"] =
-          static_cast<double>(allocations.load() - before) / kCallsPerIteration;
+      state.counters["allocs/call"] = static_cast<double>(AllocationCounter::count(0)) / kCallsPerIteration;
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
   }
@@ -187,7 +161,7 @@ void BM_ConvertThroughCache(benchmark::State& state) {
     Action field = held ? gh::lua::Value<Action>::check(L, -1) : Action();
     f.host.collect();
     lua_gc(L, LUA_GCCOLLECT, 0);
-    const int64_t bytesBefore = liveBytes.load();
+    const int64_t bytesBefore = AllocationCounter::liveBytes();
     const int luaKbBefore = lua_gc(L, LUA_GCCOUNT, 0);
     for (int i = 0; i < kConversions; ++i) {
       Action callback = gh::lua::Value<Action>::check(L, -1);
@@ -197,7 +171,7 @@ void BM_ConvertThroughCache(benchmark::State& state) {
     state.counters["adapters"] = static_cast<double>(f.host.bindings().liveAdapters());
     f.host.collect();
     lua_gc(L, LUA_GCCOLLECT, 0);
-    state.counters["heapGrowthBytes"] = static_cast<double>(liveBytes.load() - bytesBefore);
+    state.counters["heapGrowthBytes"] = static_cast<double>(AllocationCounter::liveBytes() - bytesBefore);
     state.counters["luaGrowthKB"] = lua_gc(L, LUA_GCCOUNT, 0) - luaKbBefore;
     lua_pop(L, 1);
   }

@@ -12,12 +12,9 @@
 //
 // Run: lua_bench --benchmark_repetitions=9 (medians are compared).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +32,9 @@
 #include "platform/lua/Delegates.h"
 #include "platform/lua/LuaHost.h"
 #include "script/bind/install.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -109,51 +109,31 @@ constexpr const char* kRequireAll = R"(
   end
 )";
 
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  check(static_cast<bool>(out), "cannot write " + path.string());
-}
-
 // The game's package and its unpacked scripts: assets/cfg, a main script
 // and the modules under assets/src/Lua/, stored without compression like
 // the scripts of a real package.
 class Fixture {
  public:
-  Fixture() : root_(fs::temp_directory_path() / ("gh_lua_bench_" + std::to_string(::getpid()))) {
-    fs::remove_all(root_);
+  Fixture() {
     std::map<std::string, std::string> scripts;
     scripts["src/Lua/Main.lua"] = "function Main() end";
     for (int i = 0; i < kModules; ++i)
       scripts["src/Lua/" + moduleName(i) + ".lua"] =
           "local M = { id = 1, name = '" + moduleName(i) + "' }\nfunction M.get() return M.name end\nreturn M\n";
-    fs::create_directories(root_);
-    int err = 0;
-    zip_t* zip = zip_open(packagePath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    check(zip != nullptr, "cannot create the package");
-    auto add = [zip](const std::string& name, const std::string& content) {
-      zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
-      const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
-      check(index >= 0, "cannot add " + name);
-      zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    };
-    const std::string cfg = "v1";  // zip_close reads the sources: keep them alive until then
-    add("assets/cfg", cfg);
+    std::vector<gh::test::ZipEntry> entries{{"assets/cfg", "v1", false, ZIP_CM_STORE}};
     for (const auto& [name, content] : scripts) {
-      add("assets/" + name, content);
-      writeFile(unpackedDir() / name, content);
+      entries.push_back({"assets/" + name, content, false, ZIP_CM_STORE});
+      gh::test::writeFile(unpackedDir() / name, content);
     }
-    check(zip_close(zip) == 0, "cannot write the package");
+    gh::test::writeZip(packagePath().string(), entries);
   }
-  ~Fixture() { fs::remove_all(root_); }
 
-  fs::path packagePath() const { return root_ / "game.apk"; }
-  fs::path dataDir() const { return root_ / "data"; }
-  fs::path unpackedDir() const { return root_ / "unpacked"; }
+  fs::path packagePath() const { return root_.path() / "game.apk"; }
+  fs::path dataDir() const { return root_.path() / "data"; }
+  fs::path unpackedDir() const { return root_.path() / "unpacked"; }
 
  private:
-  fs::path root_;
+  gh::test::TempDir root_;
 };
 
 Fixture& fixture() {

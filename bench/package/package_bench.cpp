@@ -20,11 +20,11 @@
 
 #include "boot/LZMA.h"
 #include "package/AndroidZip.h"
-#include "package/ZipFixture.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

@@ -32,62 +32,15 @@
 #include "platform/lua/Lua.h"
 #include "platform/lua/LuaHost.h"
 #include "script/bind/install.h"
+#include "support/AllocationCounter.h"
 
-// -- Allocation counting: every unaligned global form, for two threads ----
-
-namespace {
-
-struct Counted {
-  static inline std::atomic<bool> on{false};
-  static inline std::atomic<pthread_t> main{};
-  static inline std::atomic<pthread_t> worker{};
-  static inline std::atomic<uint64_t> mainCount{0};
-  static inline std::atomic<uint64_t> workerCount{0};
-
-  static void start(pthread_t mainThread, pthread_t workerThread) {
-    mainCount = 0;
-    workerCount = 0;
-    main = mainThread;
-    worker = workerThread;
-    on = true;
-  }
-  static void stop() { on = false; }
-  static void note() {
-    if (!on.load(std::memory_order_relaxed)) return;
-    const pthread_t self = pthread_self();
-    if (pthread_equal(self, main.load(std::memory_order_relaxed))) mainCount.fetch_add(1, std::memory_order_relaxed);
-    if (pthread_equal(self, worker.load(std::memory_order_relaxed)))
-      workerCount.fetch_add(1, std::memory_order_relaxed);
-  }
-};
-
-void* countedAlloc(std::size_t size) {
-  Counted::note();
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = countedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = countedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using gh::test::AllocationCounter;
+constexpr int kMainSlot = 0;
+constexpr int kWorkerSlot = 1;
 constexpr int32_t BODY = 1000;
 constexpr int32_t FRAME = BODY + 2;
 
@@ -206,15 +159,15 @@ void UpdateIntoLua(benchmark::State& state) {
     fillReceiveQueue(sequence);
     const int32_t queued = s.qRecv.count();
     const double heapBefore = lua.heapBytes();
-    Counted::start(pthread_self(), pthread_t{});
+    AllocationCounter::watch(kMainSlot, pthread_self());
     const auto t0 = Clock::now();
     SocketManager::update();
     const auto elapsed = Clock::now() - t0;
-    Counted::stop();
+    AllocationCounter::stopWatching();
     lua_gc(lua.L(), LUA_GCRESTART, 0);
     state.SetIterationTime(seconds(elapsed));
     inUpdate += elapsed;
-    allocations += Counted::mainCount.load();
+    allocations += AllocationCounter::count(kMainSlot);
     luaBytes += lua.heapBytes() - heapBefore;
     frames += static_cast<uint64_t>(queued);
   }
@@ -268,14 +221,15 @@ void FloodToLuaOnRecv(benchmark::State& state) {
     LuaSide lua;
     connectTo(lua, server.port());
     const double startFrames = lua.number("frames");
-    Counted::start(pthread_self(), SocketManager::state().worker.nativeHandle());
+    AllocationCounter::watch(kMainSlot, pthread_self());
+    AllocationCounter::watch(kWorkerSlot, SocketManager::state().worker.nativeHandle());
     const double workerCpu0 = threadCpuSeconds(SocketManager::state().worker.nativeHandle());
     const auto t0 = Clock::now();
     const Clock::duration inUpdate =
         pump(lua, [&] { return lua.number("frames") - startFrames >= static_cast<double>(target); },
              std::chrono::seconds(60));
     const double wall = seconds(Clock::now() - t0);
-    Counted::stop();
+    AllocationCounter::stopWatching();
     const double workerCpu = threadCpuSeconds(SocketManager::state().worker.nativeHandle()) - workerCpu0;
     const double frames = lua.number("frames") - startFrames;
     if (lua.number("outOfOrder") != 0) state.SkipWithError("frames out of order");
@@ -283,13 +237,13 @@ void FloodToLuaOnRecv(benchmark::State& state) {
     state.SetIterationTime(wall);
     state.counters["frames_per_s"] = frames / wall;
     state.counters["update_ns_per_byte"] = seconds(inUpdate) * 1e9 / (frames * BODY);
-    state.counters["main_allocs_per_frame"] = static_cast<double>(Counted::mainCount.load()) / frames;
-    state.counters["worker_allocs_per_frame"] = static_cast<double>(Counted::workerCount.load()) / frames;
+    state.counters["main_allocs_per_frame"] = static_cast<double>(AllocationCounter::count(kMainSlot)) / frames;
+    state.counters["worker_allocs_per_frame"] = static_cast<double>(AllocationCounter::count(kWorkerSlot)) / frames;
     state.counters["worker_cpu_pct"] = 100.0 * workerCpu / wall;
     figures.floodFramesPerSecond = frames / wall;
     figures.floodUpdateNsPerByte = state.counters["update_ns_per_byte"];
     figures.floodAllocsPerFrame =
-        static_cast<double>(Counted::mainCount.load() + Counted::workerCount.load()) / frames;
+        static_cast<double>(AllocationCounter::count(kMainSlot) + AllocationCounter::count(kWorkerSlot)) / frames;
   }
 }
 BENCHMARK(FloodToLuaOnRecv)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,25 +3,17 @@
 // tests' fixture writer, each behind the entry-point byte the target reads.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/AssetWriter.h"
+#include "support/Files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using gh::Bytes;
 using gh::fixtures::TreeNode;
-
-TreeNode node(std::string type, std::string name, std::vector<TreeNode> children = {}, int32_t flags = 0) {
-  TreeNode n;
-  n.type = std::move(type);
-  n.name = std::move(name);
-  n.children = std::move(children);
-  n.flags = flags;
-  return n;
-}
+using gh::fixtures::treeNode;
 
 Bytes sampleFile(int32_t generation, int32_t platform) {
   gh::fixtures::SerializedFile f;
@@ -32,12 +24,12 @@ Bytes sampleFile(int32_t generation, int32_t platform) {
   gh::fixtures::TypeEntry behaviour;
   behaviour.classId = 114;
   behaviour.scriptIndex = 0;
-  behaviour.root = node(
+  behaviour.root = treeNode(
       "MonoBehaviour", "Base",
-      {node("string", "m_Name", {node("Array", "Array", {node("int", "size"), node("char", "data")})}),
-       node("vector", "m_List", {node("Array", "Array", {node("int", "size"), node("UInt8", "data")})}, 0x4000),
-       node("Vector2f", "m_Pos", {node("float", "x"), node("float", "y")}), node("bool", "m_On", {}, 0x4000),
-       node("TypelessData", "m_Blob", {node("int", "size"), node("UInt8", "data")})});
+      {treeNode("string", "m_Name", {treeNode("Array", "Array", {treeNode("int", "size"), treeNode("char", "data")})}),
+       treeNode("vector", "m_List", {treeNode("Array", "Array", {treeNode("int", "size"), treeNode("UInt8", "data")})}, 0x4000),
+       treeNode("Vector2f", "m_Pos", {treeNode("float", "x"), treeNode("float", "y")}), treeNode("bool", "m_On", {}, 0x4000),
+       treeNode("TypelessData", "m_Blob", {treeNode("int", "size"), treeNode("UInt8", "data")})});
   gh::fixtures::TypeEntry texture;
   texture.classId = 28;
   f.types = {behaviour, texture};
@@ -54,7 +46,7 @@ Bytes sampleFile(int32_t generation, int32_t platform) {
   t.typeKey = 28;
   t.classId = 28;
   t.typeIndex = 1;
-  gh::fixtures::TextureSpec spec;
+  gh::fixtures::TextureObjectFields spec;
   spec.generation = generation;
   spec.platform = platform;
   spec.version = generation == 17 ? std::vector<int32_t>{2017, 4} : std::vector<int32_t>{5, 6};
@@ -68,8 +60,7 @@ Bytes sampleFile(int32_t generation, int32_t platform) {
 void write(const fs::path& dir, const std::string& name, uint8_t entry, const Bytes& bytes) {
   Bytes out{entry};
   out.insert(out.end(), bytes.begin(), bytes.end());
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                    static_cast<std::streamsize>(out.size()));
+  gh::test::writeFile(dir / name, out);
 }
 
 }  // namespace
@@ -86,23 +77,11 @@ int main(int argc, char** argv) {
   }
   write(dir, "file-platform-minus-2", 1, sampleFile(17, -2));
   const std::vector<gh::fixtures::Member> members = {{"CAB-a", sampleFile(17, 13)}, {"CAB-b", sampleFile(9, 13)}};
-  using gh::fixtures::Compression;
-  auto layout = [](Compression table, Compression blocks, bool atEnd, std::string signature = "UnityFS") {
-    gh::fixtures::BlockLayout l;
-    l.signature = std::move(signature);
-    l.tableCompression = table;
-    l.blockCompression = blocks;
-    l.tableAtEnd = atEnd;
-    l.blockSize = 512;
-    return l;
-  };
-  write(dir, "raw", 0, gh::fixtures::rawContainer(members));
-  write(dir, "web", 0, gh::fixtures::webContainer(members));
-  write(dir, "fs-lz4", 0, gh::fixtures::blockContainer(members, layout(Compression::Lz4HC, Compression::Lz4, false)));
-  write(dir, "fs-lzma", 0, gh::fixtures::blockContainer(members, layout(Compression::Lzma, Compression::Lzma, false)));
-  write(dir, "fs-stored-end", 0,
-        gh::fixtures::blockContainer(members, layout(Compression::None, Compression::None, true)));
-  write(dir, "web-format6", 0,
-        gh::fixtures::blockContainer(members, layout(Compression::Lz4HC, Compression::None, true, "UnityWeb")));
+  for (const auto& [label, container] : gh::fixtures::everyContainerFamily(members)) {
+    std::string name = label;
+    for (char& c : name)
+      if (c == ' ' || c == ',') c = '-';
+    write(dir, name, 0, container);
+  }
   return 0;
 }

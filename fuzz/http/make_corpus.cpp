@@ -4,11 +4,11 @@
 // byte the target reads.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/Compress.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -53,10 +53,6 @@ int main(int argc, char** argv) {
       {"redirect", 0, response("302 Found", {"Location: /elsewhere", length("")}, "")},
       {"not-satisfiable", 1, response("416 Requested Range Not Satisfiable", {length("")}, "")},
   };
-  for (const auto& seed : seeds) {
-    std::ofstream out(dir / seed.name, std::ios::binary);
-    out.put(seed.request);
-    out << seed.bytes;
-  }
+  for (const auto& seed : seeds) gh::test::writeFile(dir / seed.name, seed.request + seed.bytes);
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +18,7 @@
 #include "FuzzSupport.h"
 #include "boot/ScriptFileLoader.h"
 #include "boot/SevenZipHelper.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       loader.ExistsFileProxy = {};
       loader.LuaFileRaw = {};
       loader.searchPaths = gh::makeStringArray({(scratch.path() / "?.lua").string()});
-      std::ofstream(scratch.path() / "s.lua", std::ios::binary)
-          .write(reinterpret_cast<const char*>(region.data()), static_cast<std::streamsize>(region.size()));
+      gh::test::writeFile(scratch.path() / "s.lua", region);
       const gh::ByteArray bytes = loader.ReadFile("s", outSize);
       check(bytes != nullptr && outSize == static_cast<int32_t>(bytes->size()));
       if (!SevenZipHelper::isCompress(gh::makeByteArray(original))) check(*bytes == original);

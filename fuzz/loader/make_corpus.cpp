@@ -4,11 +4,11 @@
 // LZMA-compressed and damaged script bytes.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "boot/SevenZipHelper.h"
+#include "support/Files.h"
 
 namespace fs = std::filesystem;
 using SevenZip::Compression::LZMA::SevenZipHelper;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       bytes += std::string(r.name) + '\xFF' + r.renamed + '\xFF';
       bytes += std::string("/data/?") + '\xFF' + "/data/src/Lua/?.lua" + '\xFF' + "/data/src/ToLua/Lua/?.lua" + '\xFF';
       bytes += s;
-      std::ofstream(dir / ("seed-" + std::to_string(n++)), std::ios::binary) << bytes;
+      gh::test::writeFile(dir / ("seed-" + std::to_string(n++)), bytes);
     }
   return 0;
 }

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "boot/LZMA.h"
 #include "platform/Log.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -21,16 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using gh::fuzz::check;
-
-void write(const fs::path& path, const gh::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-gh::Bytes read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return gh::Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 const gh::Bytes kSentinel = {'k', 'e', 'e', 'p'};
 
@@ -48,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const gh::Bytes input(data + 1, data + size);
   const fs::path in = scratch.path() / "in.lzma";
   const fs::path out = scratch.path() / "out";
-  write(in, input);
-  write(out, kSentinel);
+  gh::test::writeFile(in, input);
+  gh::test::writeFile(out, kSentinel);
   const bool compressed = LZMA::isCompress(gh::makeByteArray(input));
   check(LZMA::isCompress(in.string()) == compressed);
 
@@ -63,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       check(!fs::exists(out.string() + ".partial"));
       if (!decoded) {
-        check(read(out) == kSentinel);
+        check(gh::test::readBytes(out) == kSentinel);
         break;
       }
-      check(read(out) == *LZMA::DecompressBytes(gh::makeByteArray(input)));
+      check(gh::test::readBytes(out) == *LZMA::DecompressBytes(gh::makeByteArray(input)));
       break;
     }
     case 1:
@@ -82,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const fs::path back = scratch.path() / "back";
       LZMA::CompressFileLZMA(in.string(), out.string());
       if (compressed) {
-        check(read(out) == kSentinel);
+        check(gh::test::readBytes(out) == kSentinel);
         break;
       }
       LZMA::DecompressFileLZMA(out.string(), back.string());
-      check(read(back) == input);
+      check(gh::test::readBytes(back) == input);
     }
   }
   return 0;

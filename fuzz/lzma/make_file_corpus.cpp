@@ -4,12 +4,11 @@
 // the mode byte the target reads.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "boot/LZMA.h"
 #include "platform/Log.h"
+#include "support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,10 +17,9 @@ namespace {
 std::string compressed(const fs::path& dir, const std::string& text) {
   const fs::path plain = dir / "plain.tmp";
   const fs::path packed = dir / "packed.tmp";
-  std::ofstream(plain, std::ios::binary) << text;
+  gh::test::writeFile(plain, text);
   LZMA::CompressFileLZMA(plain.string(), packed.string());
-  std::ifstream in(packed, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::string bytes = gh::test::readFile(packed);
   fs::remove(plain);
   fs::remove(packed);
   return bytes;
@@ -51,10 +49,7 @@ int main(int argc, char** argv) {
       {"plain", "return 'not compressed'"},
   };
   for (const auto& seed : seeds)
-    for (char mode = 0; mode < 3; ++mode) {
-      std::ofstream out(dir / (std::string(seed.name) + "-" + std::to_string(mode)), std::ios::binary);
-      out.put(mode);
-      out << seed.bytes;
-    }
+    for (char mode = 0; mode < 3; ++mode)
+      gh::test::writeFile(dir / (std::string(seed.name) + "-" + std::to_string(mode)), mode + seed.bytes);
   return 0;
 }

@@ -5,11 +5,11 @@
 // behind the byte that asks for the reader thread (0) or not (1).
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "package/ZipFixture.h"
+#include "support/Files.h"
+#include "support/ZipFixture.h"
 
 namespace fs = std::filesystem;
 using gh::test::ZipEntry;
@@ -38,10 +38,7 @@ int main(int argc, char** argv) {
       {"lying-size", zipBytes(cfg, "", lying(gh::test::ZipField::Size, 0x40000000))},
   };
   for (const auto& seed : seeds)
-    for (char thread = 0; thread < 2; ++thread) {
-      std::ofstream out(dir / (std::string(seed.name) + "-" + std::to_string(thread)), std::ios::binary);
-      out.put(thread);
-      out << seed.bytes;
-    }
+    for (char thread = 0; thread < 2; ++thread)
+      gh::test::writeFile(dir / (std::string(seed.name) + "-" + std::to_string(thread)), thread + seed.bytes);
   return 0;
 }

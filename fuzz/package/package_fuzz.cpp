@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +25,7 @@
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/UrlRequest.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -120,8 +120,7 @@ void readThroughAndroidZip(Host& host, const std::string& name, std::optional<in
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Host host;
   if (size == 0) return 0;
-  std::ofstream(host.package, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  gh::test::writeFile(host.package, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   if (gh::PackageReader::SetupAssetManager(host.package) != 0) return 0;
   AndroidZip::init(true);
   for (const std::string& name : entryNames(host.package)) {

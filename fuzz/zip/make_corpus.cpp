@@ -6,11 +6,11 @@
 // with the password).
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "package/ZipFixture.h"
+#include "support/Files.h"
+#include "support/ZipFixture.h"
 
 namespace fs = std::filesystem;
 using gh::test::ZipEntry;
@@ -55,10 +55,6 @@ int main(int argc, char** argv) {
       {"strong-encryption", 1, withStrongEncryption(zipBytes({{"cfg", "1.0.2"}}))},
       {"empty", 0, ""},
   };
-  for (const auto& seed : seeds) {
-    std::ofstream out(dir / seed.name, std::ios::binary);
-    out.put(static_cast<char>(seed.operation));
-    out << seed.bytes;
-  }
+  for (const auto& seed : seeds) gh::test::writeFile(dir / seed.name, static_cast<char>(seed.operation) + seed.bytes);
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (operation == 0) {
     LZMA::SaveZip(out.string(), gh::makeByteArray(bytes), password);
   } else {
-    std::ofstream(archive, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    gh::test::writeFile(archive, bytes);
     std::optional<bool> result;
     LZMA::Completion done = [&](bool ok, std::string error) {
       check(!result);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/AssetWriter.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -20,18 +21,11 @@ namespace fs = std::filesystem;
 using gh::Bytes;
 using gh::fixtures::ByteWriter;
 using gh::fixtures::TreeNode;
+using gh::fixtures::treeNode;
 using Json = nlohmann::ordered_json;
 
-TreeNode node(std::string type, std::string name, std::vector<TreeNode> children = {}) {
-  TreeNode n;
-  n.type = std::move(type);
-  n.name = std::move(name);
-  n.children = std::move(children);
-  return n;
-}
-
 TreeNode stringNode(std::string name) {
-  return node("string", std::move(name), {node("Array", "Array", {node("int", "size"), node("char", "data")})});
+  return treeNode("string", std::move(name), {treeNode("Array", "Array", {treeNode("int", "size"), treeNode("char", "data")})});
 }
 
 // Rows bottom-up: the first stored row is the bottom one.
@@ -61,15 +55,15 @@ Bytes sampleAsset() {
   gh::fixtures::TypeEntry behaviour;
   behaviour.classId = 114;
   behaviour.scriptIndex = 0;
-  behaviour.root = node("MonoBehaviour", "Base",
-                        {stringNode("m_Name"), node("SInt64", "m_Big"), node("UInt64", "m_UBig"),
-                         node("Vector2f", "m_Pos", {node("float", "x"), node("float", "y")})});
+  behaviour.root = treeNode("MonoBehaviour", "Base",
+                        {stringNode("m_Name"), treeNode("SInt64", "m_Big"), treeNode("UInt64", "m_UBig"),
+                         treeNode("Vector2f", "m_Pos", {treeNode("float", "x"), treeNode("float", "y")})});
   gh::fixtures::TypeEntry texture;
   texture.classId = 28;
   gh::fixtures::TypeEntry wide;
   wide.classId = 114;
   wide.scriptIndex = 1;
-  wide.root = node("MonoBehaviour", "Base", {node("SInt64", "v")});
+  wide.root = treeNode("MonoBehaviour", "Base", {treeNode("SInt64", "v")});
   f.types = {behaviour, texture, wide};
 
   auto object = [](int64_t id, int32_t typeIndex, Bytes data) {
@@ -79,15 +73,15 @@ Bytes sampleAsset() {
     o.data = std::move(data);
     return o;
   };
-  gh::fixtures::TextureSpec rgba;
+  gh::fixtures::TextureObjectFields rgba;
   rgba.name = "Atlas";
   rgba.pixels = kPixels;
-  gh::fixtures::TextureSpec astc;
+  gh::fixtures::TextureObjectFields astc;
   astc.name = "Packed";
   astc.width = astc.height = 8;
   astc.format = 54;
   astc.pixels = astcPixels();
-  gh::fixtures::TextureSpec streamed;
+  gh::fixtures::TextureObjectFields streamed;
   streamed.name = "Far";
   streamed.version = {5, 6};
   streamed.streamPath = "archive:/CAB-main/CAB-main.resS";
@@ -149,15 +143,11 @@ class BundleCommandTest : public ::testing::Test {
 
   fs::path write(const std::string& name, const Bytes& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    gh::test::writeFile(path, bytes);
     return path;
   }
 
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string slurp(const fs::path& path) { return gh::test::readFile(path); }
 
   Outcome run(const std::string& arguments) {
     const std::string command = std::string("'") + GH_GAMEHOST_BIN + "' bundle " + arguments + " >'" +
@@ -288,10 +278,10 @@ TEST_F(BundleCommandTest, DictionariesNestedTooDeeplyForJsonGetAnError) {
   f.generation = 9;
   gh::fixtures::TypeEntry type;
   type.classId = 114;
-  TreeNode innermost = node("int", "leaf");
-  for (int i = 0; i < 300; ++i) innermost = node("S", "s", {innermost});
-  type.root = node("MonoBehaviour", "Base", {innermost});
-  TreeNode shallow = node("MonoBehaviour", "Base", {node("S", "s", {node("int", "leaf")})});
+  TreeNode innermost = treeNode("int", "leaf");
+  for (int i = 0; i < 300; ++i) innermost = treeNode("S", "s", {innermost});
+  type.root = treeNode("MonoBehaviour", "Base", {innermost});
+  TreeNode shallow = treeNode("MonoBehaviour", "Base", {treeNode("S", "s", {treeNode("int", "leaf")})});
   gh::fixtures::TypeEntry fine;
   fine.classId = 115;
   fine.root = shallow;

@@ -10,7 +10,7 @@
 #include "net/EchoServer.h"
 #include "net/http/Ports.h"
 #include "net/http/RawHttpServer.h"
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(Player, EveryScriptCallbackThatRaisesIsLoggedAndThePlayerGoesOn) {
     const std::string version = "v1";
     gh::test::writeZip(dir / "lua.zip", {{"cfg", version}, {"src/Lua/Main.lua", kCrashMain}});
     gh::test::writeZip(dir / "game.apk",
-                       {{"assets/cfg", version}, {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")}});
+                       {{"assets/cfg", version}, {"assets/lua.zip", gh::test::readFile(dir / "lua.zip")}});
     const auto run = gh::test::runGamehost(
         {"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--seconds", "30", "--external", "{}"},
         {std::string("CRASH_CASE=") + c.name, "CRASH_ECHO_PORT=" + std::to_string(echo.port()),

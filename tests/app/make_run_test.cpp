@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Shell {
 
 Shell shell(const TempDir& dir, const std::string& command) {
   const int raw = std::system(("cd '" + dir.path().string() + "' && (" + command + ") >output 2>&1").c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, gh::test::readFileText(dir / "output")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, gh::test::readFile(dir / "output")};
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -54,7 +54,7 @@ TEST(MakeRun, InstallsOnlyTheRuntimeGroup) {
   for (const std::string& p : runPackages) EXPECT_TRUE(testPackages.count(p)) << p << " is missing from the test group";
   EXPECT_NE(shell(dir, deps + "nonsense").status, 0);
 
-  const std::string makefile = gh::test::readFileText(GH_SOURCE_DIR "/Makefile");
+  const std::string makefile = gh::test::readFile(GH_SOURCE_DIR "/Makefile");
   EXPECT_TRUE(contains(makefile, "bash scripts/deps.sh run\n")) << makefile;
   EXPECT_TRUE(contains(makefile, "-DBUILD_TESTING=OFF -DGH_BUILD_BENCH=OFF")) << makefile;
   EXPECT_TRUE(contains(makefile, "--target player\n")) << makefile;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
-#include "package/ZipFixture.h"
 #include "support/TempDir.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class PlayerConsoleTest : public ::testing::Test {
                                           "function Main() print('main at frame ' .. Time.frameCount) "
                                           "Debug.LogWarning('game warns') end"}});
     gh::test::writeZip(dir / "game.apk",
-                       {{"assets/cfg", "v1"}, {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")}});
+                       {{"assets/cfg", "v1"}, {"assets/lua.zip", gh::test::readFile(dir / "lua.zip")}});
   }
 
   // The frame Main runs in once the scripts are unpacked (lockstep makes it
@@ -72,7 +72,7 @@ class PlayerConsoleTest : public ::testing::Test {
         runGamehost({"run", dir / "game.apk", "--data", dir / "data", "--fps", "0", "--frames", std::to_string(mainFrame() + frames),
                      "--screen", "1024x600", "--console", "--input", dir / "input.jsonl", "--dump-gui", dir / "gui.json"});
     EXPECT_FALSE(contains(result.output, "cannot write")) << result.output;
-    return Json::parse(gh::test::readFileText(dir / "gui.json"));
+    return Json::parse(gh::test::readFile(dir / "gui.json"));
   }
 
   static const Json* find(const Json& items, const std::string& kind, const std::string& text) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
-#include "package/ZipFixture.h"
 #include "support/SampleBundle.h"
 #include "support/TempDir.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ std::string asText(const gh::Bytes& bytes) { return std::string(bytes.begin(), b
 // A 2 x 4 RGBA texture in a bundle.
 std::string textureBundle() {
   gh::fixtures::SampleBundle bundle;
-  gh::fixtures::TextureSpec texture;
+  gh::fixtures::TextureObjectFields texture;
   texture.width = 2;
   texture.height = 4;
   texture.pixels = gh::Bytes(2 * 4 * 4, 7);
@@ -157,11 +157,10 @@ std::string textureBundle() {
 
 // A game whose lua.zip holds `script` as Main.lua and the bundle.
 void writeGame(const TempDir& dir, const std::string& script) {
-  gh::test::writeZip(dir / "lua.zip",
-                     {{"cfg", "v1"}, {"src/Lua/Main.lua", script}, {"sample.bundle", textureBundle()}});
-  gh::test::writeZip(dir / "game.apk", {{"assets/cfg", "v1"},
-                                        {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")},
-                                        {"assets/data.txt", "packaged data"}});
+  const std::string scripts =
+      gh::test::zipBytes({{"cfg", "v1"}, {"src/Lua/Main.lua", script}, {"sample.bundle", textureBundle()}});
+  gh::test::writeZip(dir / "game.apk",
+                     {{"assets/cfg", "v1"}, {"assets/lua.zip", scripts}, {"assets/data.txt", "packaged data"}});
 }
 
 TEST(PlayerLockstep, EachLocalCompletionComesInTheFrameAfterItsRequest) {

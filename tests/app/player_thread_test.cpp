@@ -15,7 +15,7 @@
 #include "net/EchoServer.h"
 #include "net/http/NginxServer.h"
 #include "net/http/RawHttpServer.h"
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string makePackage(const TempDir& dir, const std::string& version, std::vec
                         std::vector<ZipEntry> extra = {}) {
   archive.insert(archive.begin(), ZipEntry{"cfg", version});
   gh::test::writeZip(dir / "lua.zip", archive);
-  std::vector<ZipEntry> entries{{"assets/cfg", version}, {"assets/lua.zip", gh::test::readFileText(dir / "lua.zip")}};
+  std::vector<ZipEntry> entries{{"assets/cfg", version}, {"assets/lua.zip", gh::test::readFile(dir / "lua.zip")}};
   for (auto& e : extra) entries.push_back({"assets/" + e.name, e.content});
   gh::test::writeZip(dir / "game.apk", entries);
   return dir / "game.apk";
@@ -64,7 +64,7 @@ TEST(Player, DemoBootsUnpacksOnceAndShowsTheLoadingScreen) {
   EXPECT_TRUE(fs::exists(fs::path(data) / "src/Lua/Main.lua"));
   EXPECT_TRUE(fs::exists(fs::path(data) / "cfg"));
 
-  const auto widgets = nlohmann::json::parse(gh::test::readFileText(ui));
+  const auto widgets = nlohmann::json::parse(gh::test::readFile(ui));
   std::map<std::string, nlohmann::json> byPath;
   for (const auto& w : widgets) byPath[w["path"].get<std::string>()] = w;
   ASSERT_TRUE(byPath.count("Canvas/Loading/Bg/Text")) << widgets.dump();
@@ -96,7 +96,7 @@ TEST(Player, DemoTalksToTheEchoServerAndDownloads) {
   // Progress is sampled once a frame, so a small file may complete between two reports.
   EXPECT_TRUE(contains(run.output, "demo: downloaded " + nginx.url("/served.txt"))) << run.output;
   EXPECT_TRUE(contains(run.output, "(28 bytes)")) << run.output;
-  EXPECT_EQ(gh::test::readFileText(dir / "gamehost-demo-download"), "payload of the demo download");
+  EXPECT_EQ(gh::test::readFile(dir / "gamehost-demo-download"), "payload of the demo download");
 }
 
 TEST(Player, RunEndingDuringADownloadLeavesItUnfinished) {
@@ -161,7 +161,7 @@ TEST(Player, FailedStartUpsExitWithAReason) {
       {"missing package", [](const TempDir& d) { return d / "nothing.apk"; }, {}, 2, "no package file at"},
       {"not a zip",
        [](const TempDir& d) {
-         gh::test::writeFileText(d / "game.apk", "this is no zip");
+         gh::test::writeFile(d / "game.apk", "this is no zip");
          return d / "game.apk";
        },
        {},
@@ -240,7 +240,7 @@ TEST(Player, FailedStartUpsExitWithAReason) {
        "start-up failed: the main script did not run"},
       {"data directory cannot be made",
        [](const TempDir& d) {
-         gh::test::writeFileText(d / "data", "a file where the data directory should go");
+         gh::test::writeFile(d / "data", "a file where the data directory should go");
          return makePackage(d, "v1", {{"src/Lua/Main.lua", kQuittingMain}});
        },
        {},

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::vector<Example> examplesOf(const std::string& readme) {
 }
 
 TEST(Readme, ExamplesRunAsPrinted) {
-  const std::vector<Example> examples = examplesOf(gh::test::readFileText(GH_SOURCE_DIR "/README.md"));
+  const std::vector<Example> examples = examplesOf(gh::test::readFile(GH_SOURCE_DIR "/README.md"));
   // The package example and the sample bundle; a README without them has lost them.
   ASSERT_GE(examples.size(), 2u);
   for (const Example& example : examples) {
@@ -64,13 +64,13 @@ TEST(Readme, ExamplesRunAsPrinted) {
     TempDir dir;
     fs::create_directory_symlink(GH_BUILD_DIR, dir.path() / "build");
     fs::create_directory(dir.path() / "home");
-    gh::test::writeFileText(dir / "example.sh", example.script);
+    gh::test::writeFile(dir / "example.sh", example.script);
     // The player's default data directory goes under the test's own folder;
     // the timeout ends an example that hangs.
     const std::string command = "cd '" + dir.path().string() + "' && HOME='" + (dir / "home") +
                                 "' XDG_DATA_HOME= timeout 60 bash -eo pipefail example.sh >output 2>&1";
     const int status = std::system(command.c_str());
-    const std::string output = gh::test::readFileText(dir / "output");
+    const std::string output = gh::test::readFile(dir / "output");
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     for (const std::string& expected : example.expected) EXPECT_NE(output.find(expected), std::string::npos) << output;

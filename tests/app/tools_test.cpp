@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/ChildProcess.h"
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ gh::test::ChildResult runIn(const TempDir& dir, std::vector<std::string> args) {
 class ToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gh::test::writeFileText(dir_ / "plain.lua", kText);
-    gh::test::writeFileText(dir_ / "garbage", "\x01\x02not lzma at all\x7f");
-    gh::test::writeFileText(dir_ / "empty", "");
+    gh::test::writeFile(dir_ / "plain.lua", kText);
+    gh::test::writeFile(dir_ / "garbage", "\x01\x02not lzma at all\x7f");
+    gh::test::writeFile(dir_ / "empty", "");
     ASSERT_EQ(runIn(dir_, {"lzma", "compress", "@plain.lua", "@file.lzma"}).exitCode, 0);
     ASSERT_EQ(runIn(dir_, {"lzma", "compress", "--memory", "@plain.lua", "@memory.lzma"}).exitCode, 0);
     gh::test::writeZip(dir_ / "good.zip", {{"src/Lua/Main.lua", kText}});
@@ -51,7 +51,7 @@ TEST_F(ToolsTest, LzmaProfilesRoundTripAndTestNamesThem) {
     const auto run = runIn(dir_, {"lzma", "decompress", in, "@out.lua"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(gh::test::readFileText(dir_ / "out.lua"), kText);
+    EXPECT_EQ(gh::test::readFile(dir_ / "out.lua"), kText);
   }
 }
 
@@ -93,7 +93,7 @@ TEST_F(ToolsTest, UnzipPrintsProgressAndASummaryOnly) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output.rfind("[1/1] src/Lua/Main.lua\nunpacked 1 files into " + dir_ / "out" + " in ", 0), 0u)
       << run.output;
-  EXPECT_EQ(gh::test::readFileText(dir_ / "out/src/Lua/Main.lua"), kText);
+  EXPECT_EQ(gh::test::readFile(dir_ / "out/src/Lua/Main.lua"), kText);
 }
 
 }  // namespace

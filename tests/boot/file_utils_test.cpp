@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "boot/ScriptFileLoader.h"
 #include "platform/Log.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,34 +24,24 @@ const std::string kReplacement = "\xEF\xBF\xBD";
 class FileUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (fs::temp_directory_path() / ("gh_file_utils_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string();
-    fs::create_directories(dir_);
     gh::Log::setSink(nullptr);
   }
   void TearDown() override {
     gh::Log::resetSink();
-    std::error_code ec;
+    std::error_code ec;  // a test may have taken the folder's permissions away
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
   }
   std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
 
-  static void write(const std::string& file, const std::string& bytes) {
-    fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void write(const std::string& file, const std::string& bytes) { gh::test::writeFile(file, bytes); }
+  static std::string contents(const std::string& file) { return gh::test::readFile(file); }
   static std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
   }
 
-  std::string dir_;
+  const gh::test::TempDir scratch_;
+  const std::string dir_ = scratch_.path().string();
 };
 
 gh::Bytes bytes(const std::string& s) { return gh::Bytes(s.begin(), s.end()); }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "boot/LZMA.h"
 #include "boot/SevenZipHelper.h"
 #include "platform/Log.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using SevenZip::Compression::LZMA::SevenZipHelper;
@@ -18,28 +18,17 @@ namespace {
 class LzmaFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("gh_lzma_file_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     gh::Log::setSink(nullptr);
   }
-  void TearDown() override {
-    gh::Log::resetSink();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { gh::Log::resetSink(); }
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
-  static void write(const std::string& path, const gh::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
-  static gh::Bytes read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return gh::Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  static void write(const std::string& path, const gh::Bytes& bytes) { gh::test::writeFile(path, bytes); }
+  static gh::Bytes read(const std::string& path) { return gh::test::readBytes(path); }
   static gh::Bytes text(const std::string& s) { return gh::Bytes(s.begin(), s.end()); }
 
-  fs::path dir_;
+  const gh::test::TempDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 template <typename F>

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,17 +11,17 @@
 #include <vector>
 
 #include "boot/LZMA.h"
-#include "package/ZipFixture.h"
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using gh::test::readFileText;
+using gh::test::readFile;
 using gh::test::TempDir;
-using gh::test::writeFileText;
+using gh::test::writeFile;
 using gh::test::writeZip;
 using gh::test::ZipEntry;
 
@@ -93,8 +92,7 @@ class LzmaZipTest : public ::testing::Test {
     outcome.reset();
     reports.clear();
     if (op == Op::SaveZip) {
-      std::ifstream in(zip, std::ios::binary);
-      auto bytes = gh::makeByteArray(gh::Bytes(std::istreambuf_iterator<char>(in), {}));
+      auto bytes = gh::makeByteArray(gh::test::readBytes(zip));
       const bool ok = LZMA::SaveZip(saveDir, bytes, password);
       return {ok, ""};
     }
@@ -158,7 +156,7 @@ TEST_F(LzmaZipTest, UnzipWaitsBeforeEntries1_51_101AndReportsThem) {
   const auto& c = counter->counts;
   ASSERT_GE(c.size(), 3u);
   EXPECT_EQ(std::vector<size_t>(c.end() - 3, c.end()), (std::vector<size_t>{0, 50, 100}));
-  EXPECT_EQ(readFileText(dir.path() / "out/src/f120.lua"), "return 120");
+  EXPECT_EQ(readFile(dir.path() / "out/src/f120.lua"), "return 120");
 }
 
 TEST_F(LzmaZipTest, UnzipFileReportsEveryFileAndWaitsEvery25) {
@@ -179,7 +177,7 @@ TEST_F(LzmaZipTest, DirectoriesBackslashesAndReplacedFiles) {
     SCOPED_TRACE(opName(op));
     const fs::path out = dir.path() / "out";
     fs::remove_all(out);
-    writeFileText(out / "old.lua", "a much longer former content of this file");
+    writeFile(out / "old.lua", "a much longer former content of this file");
     const std::string zip = zipAt("mixed.zip", {{"a", "", true},
                                                 {"a/x.lua", "x"},
                                                 {"only", "", true},
@@ -187,10 +185,10 @@ TEST_F(LzmaZipTest, DirectoriesBackslashesAndReplacedFiles) {
                                                 {"old.lua", "new"},
                                                 {"c/./../b.lua", "b"}});
     EXPECT_TRUE(run(op, zip, out.string()).result);
-    EXPECT_EQ(readFileText(out / "a/x.lua"), "x");
-    EXPECT_EQ(readFileText(out / "sub/y.lua"), "y");
-    EXPECT_EQ(readFileText(out / "old.lua"), "new");
-    EXPECT_EQ(readFileText(out / "b.lua"), "b");
+    EXPECT_EQ(readFile(out / "a/x.lua"), "x");
+    EXPECT_EQ(readFile(out / "sub/y.lua"), "y");
+    EXPECT_EQ(readFile(out / "old.lua"), "new");
+    EXPECT_EQ(readFile(out / "b.lua"), "b");
     // unzip leaves directory entries to the files below them.
     EXPECT_EQ(fs::is_directory(out / "only"), op != Op::Unzip);
     // unzip reports only files right after a wait; its first wait came
@@ -259,7 +257,7 @@ TEST_F(LzmaZipTest, TheEntryToWriteLastWaitsForAllOthers) {
 
     const Outcome done = run(op, zipAt("good.zip", {{"./cfg", "v2"}, {"a.lua", "return 2"}}), dir / "out");
     EXPECT_TRUE(done.result) << done.error;
-    EXPECT_EQ(readFileText(dir.path() / "out/cfg"), "v2");
+    EXPECT_EQ(readFile(dir.path() / "out/cfg"), "v2");
     // Its progress report comes last, counting it as the second file.
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().name, "./cfg");
@@ -269,8 +267,8 @@ TEST_F(LzmaZipTest, TheEntryToWriteLastWaitsForAllOthers) {
 
 TEST_F(LzmaZipTest, EmptyArchivesCompleteWithNothingWritten) {
   // The end-of-central-directory record alone: an archive without entries.
-  writeFileText(dir.path() / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-  writeFileText(dir.path() / "zero.zip", "");
+  writeFile(dir.path() / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  writeFile(dir.path() / "zero.zip", "");
   for (Op op : {Op::Unzip, Op::UnzipFile, Op::SaveZip}) {
     for (const char* file : {"empty.zip", "zero.zip"}) {
       if (op == Op::UnzipFile && std::string(file) == "zero.zip") continue;  // no archive file at all
@@ -297,7 +295,7 @@ TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {
   std::string content(3000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
   const std::string good = zipAt("good.zip", {{"one.lua", content}, {"two.lua", content}});
-  const auto bytes = gh::test::readFileBytes(good);
+  const auto bytes = gh::test::readBytes(good);
   // The second entry's local header follows the first entry's data.
   const std::string text(bytes.begin(), bytes.end());
   const size_t second = text.find("PK\x03\x04", 4);
@@ -317,7 +315,7 @@ TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(opName(op)) + " " + c.name);
       fs::remove_all(dir.path() / "out");
-      writeFileText(dir.path() / "bad.zip", c.damage(text));
+      writeFile(dir.path() / "bad.zip", c.damage(text));
       gh::LogCapture log;
       const Outcome o = run(op, dir / "bad.zip", dir / "out");
       EXPECT_FALSE(o.result);
@@ -327,14 +325,14 @@ TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {
       EXPECT_TRUE(log.contains(gh::LogType::Error, "zip"));
       EXPECT_EQ(fs::exists(dir.path() / "out/one.lua"), c.firstWritten);
       if (c.firstWritten) {
-        EXPECT_EQ(readFileText(dir.path() / "out/one.lua"), content);
+        EXPECT_EQ(readFile(dir.path() / "out/one.lua"), content);
       }
     }
   }
 }
 
 TEST_F(LzmaZipTest, UnwritableDestinationsAndMissingBytesFail) {
-  writeFileText(dir.path() / "file", "a plain file where a directory should be");
+  writeFile(dir.path() / "file", "a plain file where a directory should be");
   const std::string zip = zipAt("a.zip", {{"x.lua", "x"}});
   for (Op op : {Op::Unzip, Op::UnzipFile, Op::SaveZip}) {
     SCOPED_TRACE(opName(op));

@@ -7,19 +7,19 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
 
 #include "boot/ScriptFileLoader.h"
 #include "net/SocketManager.h"
-#include "package/ZipFixture.h"
 #include "package/AndroidZip.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/lua/LuaClient.h"
 #include "platform/lua/LuaHost.h"
+#include "support/Files.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -27,34 +27,14 @@ namespace fs = std::filesystem;
 using gh::engine::Engine;
 using Files = std::map<std::string, std::string>;
 
-std::string readFile(const fs::path& path);
+using gh::test::readFile;
+using gh::test::writeFile;
 
 // The bytes of a zip holding `files`, in name order.
 std::string zipBytes(const Files& files) {
-  static int counter = 0;
-  const fs::path path = fs::temp_directory_path() /
-                        ("gh_boot_zip_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".zip");
-  int err = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!zip) throw std::runtime_error("cannot create " + path.string());
-  for (const auto& [name, content] : files) {
-    zip_source_t* entry = zip_source_buffer(zip, content.data(), content.size(), 0);
-    if (zip_file_add(zip, name.c_str(), entry, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("cannot add " + name);
-  }
-  if (zip_close(zip) != 0) throw std::runtime_error("cannot write " + path.string());
-  std::string bytes = readFile(path);
-  fs::remove(path);
-  return bytes;
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<gh::test::ZipEntry> entries;
+  for (const auto& [name, content] : files) entries.push_back({name, content});
+  return gh::test::zipBytes(entries);
 }
 
 const char* kMainScript = "ranMain = false\nfunction Main() ranMain = true print('main ran') end\n"
@@ -73,9 +53,6 @@ std::string tinyPng() {
 class BootTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("gh_boot_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     data = root / "data";
     fs::create_directories(data);
     gh::Log::setSink(nullptr);
@@ -88,7 +65,6 @@ class BootTest : public ::testing::Test {
     activity.reset();
     ScriptFileLoader::Instance().reset();
     gh::Log::resetSink();
-    fs::remove_all(root);
   }
 
   // The package: cfg, a script archive holding `archive`, and `extra` entries
@@ -156,7 +132,9 @@ class BootTest : public ::testing::Test {
     return true;
   }
 
-  fs::path root, data;
+  const gh::test::TempDir scratch;
+  const fs::path root = scratch.path();
+  fs::path data;
   std::unique_ptr<gh::android::Activity> activity;
   std::unique_ptr<Engine> engine;
   std::shared_ptr<gh::engine::Text> text;

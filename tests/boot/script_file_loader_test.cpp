@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "boot/SevenZipHelper.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -20,18 +21,9 @@ std::string text(const gh::ByteArray& bytes) { return bytes ? std::string(bytes-
 
 class LoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gh_loader_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& relative, const gh::Bytes& bytes) {
     const fs::path path = dir_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    gh::test::writeFile(path, bytes);
     return path.string();
   }
   std::string write(const std::string& relative, const std::string& content) {
@@ -39,7 +31,8 @@ class LoaderTest : public ::testing::Test {
   }
   std::string root() const { return dir_.string(); }
 
-  fs::path dir_;
+  const gh::test::TempDir scratch_;
+  const fs::path dir_ = scratch_.path();
   ScriptFileLoader loader;
 };
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
-using gh::test::TempDir;
 using SevenZip::Compression::LZMA::CoderPropID;
 using SevenZip::Compression::LZMA::SevenZipHelper;
 
@@ -45,15 +45,9 @@ std::string errorOf(F body) {
   return "";
 }
 
-
-void writeFile(const std::string& path, const gh::Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-gh::Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return gh::Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using gh::test::readBytes;
+using gh::test::TempDir;
+using gh::test::writeFile;
 
 bool haveLzmaAlone() { return std::system("command -v lzma_alone >/dev/null 2>&1") == 0; }
 
@@ -240,21 +234,21 @@ TEST(SevenZipHelperInterop, ReferenceCoderAgrees) {
 
   ASSERT_EQ(std::system(("lzma_alone e " + dir.file("in") + " " + dir.file("mem") +
                          " -d23 -fb128 -mfbt4 -lc3 -lp0 -pb2" + quiet).c_str()), 0);
-  const gh::ByteArray reference = gh::makeByteArray(readFile(dir.file("mem")));
+  const gh::ByteArray reference = gh::makeByteArray(readBytes(dir.file("mem")));
   EXPECT_TRUE(SevenZipHelper::isCompress(reference));
   EXPECT_EQ(*SevenZipHelper::Decompress(reference), input);
 
   // With an end marker after the known size, and with unknown size (-1).
   ASSERT_EQ(std::system(("lzma_alone e " + dir.file("in") + " " + dir.file("eos") + " -d23 -eos" + quiet).c_str()), 0);
-  EXPECT_EQ(*SevenZipHelper::Decompress(gh::makeByteArray(readFile(dir.file("eos")))), input);
+  EXPECT_EQ(*SevenZipHelper::Decompress(gh::makeByteArray(readBytes(dir.file("eos")))), input);
   ASSERT_EQ(std::system(("lzma_alone e -si -so -d23 < " + dir.file("in") + " > " + dir.file("piped") + " 2>/dev/null")
                             .c_str()), 0);
-  const gh::Bytes piped = readFile(dir.file("piped"));
+  const gh::Bytes piped = readBytes(dir.file("piped"));
   ASSERT_GE(piped.size(), 13u);
   EXPECT_TRUE(std::all_of(piped.begin() + 5, piped.begin() + 13, [](uint8_t b) { return b == 0xFF; }));
   EXPECT_EQ(*SevenZipHelper::Decompress(gh::makeByteArray(piped)), input);
 
   writeFile(dir.file("ours"), *SevenZipHelper::Compress(gh::makeByteArray(input)));
   ASSERT_EQ(std::system(("lzma_alone d " + dir.file("ours") + " " + dir.file("back") + quiet).c_str()), 0);
-  EXPECT_EQ(readFile(dir.file("back")), input);
+  EXPECT_EQ(readBytes(dir.file("back")), input);
 }

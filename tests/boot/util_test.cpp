@@ -1,13 +1,13 @@
 #include "boot/Util.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/Log.h"
 #include "platform/android/Android.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using gh::android::Activity;
@@ -18,20 +18,16 @@ namespace {
 class UtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (fs::temp_directory_path() / ("gh_util_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string();
-    fs::create_directories(dir_);
     gh::Log::setSink(nullptr);
   }
   void TearDown() override {
     Activity::setCurrent(nullptr);
     gh::Log::resetSink();
-    fs::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  std::string dir_;
+  const gh::test::TempDir scratch_;
+  const std::string dir_ = scratch_.path().string();
 };
 
 }  // namespace
@@ -39,11 +35,10 @@ class UtilTest : public ::testing::Test {
 TEST_F(UtilTest, Str2fileAndFile2strRoundTrip) {
   Util::str2file("a much longer first text", path("t.txt"));
   Util::str2file("héllo", path("t.txt"));
-  std::ifstream in(path("t.txt"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "héllo");  // UTF-8, no mark
+  EXPECT_EQ(gh::test::readFile(path("t.txt")), "héllo");  // UTF-8, no mark
   EXPECT_EQ(Util::file2str(path("t.txt")), "héllo");
 
-  std::ofstream(path("utf16.txt"), std::ios::binary) << std::string("\xFF\xFE" "h\0i\0", 6);
+  gh::test::writeFile(path("utf16.txt"), std::string("\xFF\xFE" "h\0i\0", 6));
   EXPECT_EQ(Util::file2str(path("utf16.txt")), "hi");
 }
 

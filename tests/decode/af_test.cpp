@@ -8,6 +8,7 @@ using gh::Bytes;
 using gh::fixtures::ObjectEntry;
 using gh::fixtures::SerializedFile;
 using gh::fixtures::TreeNode;
+using gh::fixtures::treeNode;
 using gh::fixtures::TypeEntry;
 using US::AF;
 using US::EndianType;
@@ -20,21 +21,12 @@ std::unique_ptr<AF> parse(const Bytes& bytes, const std::string& name = "archive
   return std::make_unique<AF>(name, reader);
 }
 
-TreeNode node(std::string type, std::string name, std::vector<TreeNode> children = {}, int32_t flags = 0) {
-  TreeNode n;
-  n.type = std::move(type);
-  n.name = std::move(name);
-  n.children = std::move(children);
-  n.flags = flags;
-  return n;
-}
-
 TypeEntry typeWithTree(int32_t classId) {
   TypeEntry t;
   t.classId = classId;
-  t.root = node("Texture2D", "Base",
-                {node("string", "m_Name", {node("Array", "Array", {node("int", "size"), node("char", "data")})}, 0x4000),
-                 node("Vectorish", "m_Pos", {node("float", "x"), node("float", "y")})});
+  t.root = treeNode("Texture2D", "Base",
+                {treeNode("string", "m_Name", {treeNode("Array", "Array", {treeNode("int", "size"), treeNode("char", "data")})}, 0x4000),
+                 treeNode("Vectorish", "m_Pos", {treeNode("float", "x"), treeNode("float", "y")})});
   return t;
 }
 
@@ -179,11 +171,11 @@ TEST(AFTest, ScriptIndexGivesNegativeTypeKeys) {
 
 TEST(AFTest, TypeNamesResolveThroughCommonNamesOrDecimal) {
   SerializedFile f = fileOf(17);
-  TreeNode known = node("", "a");
+  TreeNode known = treeNode("", "a");
   known.typeRef = std::pair<uint16_t, uint16_t>{222, 0x8000};
-  TreeNode unknown = node("", "b");
+  TreeNode unknown = treeNode("", "b");
   unknown.typeRef = std::pair<uint16_t, uint16_t>{5000, 0x8000};
-  f.types[0].root = node("Base", "Base", {known, unknown});
+  f.types[0].root = treeNode("Base", "Base", {known, unknown});
   const auto af = parse(gh::fixtures::serializedFile(f));
   ASSERT_TRUE(af->valid) << af->parseError;
   const auto& members = af->ClassStructures.at(28).members;
@@ -194,9 +186,9 @@ TEST(AFTest, TypeNamesResolveThroughCommonNamesOrDecimal) {
 
 TEST(AFTest, ALocalNameOutsideTheStringBlockInvalidatesTheFile) {
   SerializedFile f = fileOf(17);
-  TreeNode bad = node("", "a");
+  TreeNode bad = treeNode("", "a");
   bad.typeRef = std::pair<uint16_t, uint16_t>{400, 0};
-  f.types[0].root = node("Base", "Base", {bad});
+  f.types[0].root = treeNode("Base", "Base", {bad});
   EXPECT_FALSE(parse(gh::fixtures::serializedFile(f))->valid);
 }
 
@@ -250,7 +242,7 @@ TEST(AFTest, TypeTableErrors) {
   // Generation 14+ replaces an earlier tree instead.
   SerializedFile dupNew = fileOf(15);
   dupNew.types[1].classId = 28;
-  dupNew.types[1].root = node("Base", "Base", {node("int", "only")});
+  dupNew.types[1].root = treeNode("Base", "Base", {treeNode("int", "only")});
   const auto replaced = parse(gh::fixtures::serializedFile(dupNew));
   ASSERT_TRUE(replaced->valid);
   EXPECT_EQ(replaced->ClassStructures.at(28).members.at(0).Name, "only");

@@ -6,14 +6,12 @@
 #include "decode/BF.h"
 #include "decode/DecodeError.h"
 #include "decode/Describe.h"
-#include "support/LzmaHooks.h"
 #include "decode/T2D.h"
 #include "support/AssetWriter.h"
+#include "support/LzmaHooks.h"
 
 using gh::Bytes;
-using gh::fixtures::BlockLayout;
 using gh::fixtures::ByteWriter;
-using gh::fixtures::Compression;
 using US::BF;
 
 namespace {
@@ -91,7 +89,7 @@ Bytes sampleFile(int32_t generation) {
   texture.typeKey = 28;
   texture.classId = 28;
   texture.typeIndex = 1;
-  gh::fixtures::TextureSpec spec;
+  gh::fixtures::TextureObjectFields spec;
   spec.generation = generation;
   spec.pixels = Bytes(16, 9);
   texture.data = gh::fixtures::textureObject(spec, gh::fixtures::objectsLittleEndian(f));
@@ -101,22 +99,7 @@ Bytes sampleFile(int32_t generation) {
 }
 
 std::vector<std::pair<std::string, Bytes>> containers() {
-  const std::vector<gh::fixtures::Member> members = {{"a", sampleFile(17)}, {"b", sampleFile(9)}};
-  BlockLayout lz4;
-  lz4.blockSize = 64;
-  BlockLayout lzma;
-  lzma.tableCompression = Compression::Lzma;
-  lzma.blockCompression = Compression::Lzma;
-  lzma.blockSize = 256;
-  BlockLayout atEnd;
-  atEnd.tableAtEnd = true;
-  atEnd.blockCompression = Compression::None;
-  atEnd.signature = "UnityWeb";
-  return {{"raw", gh::fixtures::rawContainer(members)},
-          {"web", gh::fixtures::webContainer(members)},
-          {"UnityFS LZ4", gh::fixtures::blockContainer(members, lz4)},
-          {"UnityFS LZMA", gh::fixtures::blockContainer(members, lzma)},
-          {"web format 6, table at end", gh::fixtures::blockContainer(members, atEnd)}};
+  return gh::fixtures::everyContainerFamily({{"a", sampleFile(17)}, {"b", sampleFile(9)}});
 }
 
 TEST_F(BadInputTest, TruncatedAtEveryLength) {

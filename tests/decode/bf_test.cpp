@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "decode/DecodeError.h"
-#include "support/LzmaHooks.h"
 #include "support/AssetWriter.h"
+#include "support/Files.h"
+#include "support/LzmaHooks.h"
 #include "support/TempDir.h"
 
 using gh::Bytes;
@@ -45,8 +46,7 @@ class BFTest : public ::testing::Test {
   }
   std::string writeFile(const std::string& name, const Bytes& bytes) {
     const std::string path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    gh::test::writeFile(path, bytes);
     return path;
   }
   gh::test::TempDir dir;

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "support/Files.h"
 #include "support/SampleBundle.h"
 #include "support/TempDir.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using gh::Bytes;
 using gh::fixtures::SampleBundle;
-using gh::fixtures::TextureSpec;
+using gh::fixtures::TextureObjectFields;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
 
@@ -68,8 +69,8 @@ class Gate {
   std::atomic<bool> opened{true};
 };
 
-TextureSpec texture(int32_t width, int32_t height, int32_t format, Bytes pixels) {
-  TextureSpec spec;
+TextureObjectFields texture(int32_t width, int32_t height, int32_t format, Bytes pixels) {
+  TextureObjectFields spec;
   spec.name = "tex" + std::to_string(width);
   spec.width = width;
   spec.height = height;
@@ -78,21 +79,15 @@ TextureSpec texture(int32_t width, int32_t height, int32_t format, Bytes pixels)
   return spec;
 }
 
-Bytes bundleOf(std::vector<TextureSpec> textures, int dictionaries = 0) {
+Bytes bundleOf(std::vector<TextureObjectFields> textures, int dictionaries = 0) {
   SampleBundle bundle;
   bundle.textures = std::move(textures);
   for (int i = 0; i < dictionaries; ++i) bundle.dictionaries.push_back({"d" + std::to_string(i), i * 10});
   return gh::fixtures::sampleBundle(bundle);
 }
 
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using gh::test::readBytes;
+using gh::test::writeFile;
 
 class MiscTest : public ::testing::Test {
  protected:
@@ -177,7 +172,7 @@ TEST_F(MiscTest, RawTextureAndDictionariesAreDeliveredAndWritten) {
   ASSERT_EQ(r.info->list.size(), 2u);
   EXPECT_EQ(std::get<std::string>(*r.info->list[1]->find("m_Name")), "d1");
   EXPECT_EQ(std::get<int32_t>(*r.info->list[1]->find("value")), 10);
-  EXPECT_EQ(readFile(dir / "out/pixels.raw"), pixels);
+  EXPECT_EQ(readBytes(dir / "out/pixels.raw"), pixels);
   EXPECT_EQ(Misc::statics().state.load(), Misc::STATE_IDLE);
 
   // A texture of no bytes is still a texture: delivered, and an empty file.
@@ -190,7 +185,7 @@ TEST_F(MiscTest, RawTextureAndDictionariesAreDeliveredAndWritten) {
   ASSERT_FALSE(empty.error) << *empty.error;
   EXPECT_TRUE(empty.info->bytes->empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "out/pixels.raw"));
-  EXPECT_EQ(readFile(dir / "out/pixels.raw"), Bytes{});
+  EXPECT_EQ(readBytes(dir / "out/pixels.raw"), Bytes{});
 }
 
 TEST_F(MiscTest, TheInfoRecordIsReusedAndTheLastTextureWins) {
@@ -317,7 +312,7 @@ TEST_F(MiscTest, AstcTexturesGoThroughTheHookChosenByTheFlag) {
     EXPECT_EQ(seen.destination, 16777216u);
     EXPECT_TRUE(r.info->flag);
     EXPECT_EQ(r.info->bytes->size(), 16777216u);
-    EXPECT_EQ(readFile(dir / "astc.raw"), Bytes(3 * 2 * 4, 0xAB));
+    EXPECT_EQ(readBytes(dir / "astc.raw"), Bytes(3 * 2 * 4, 0xAB));
   }
 }
 
@@ -354,7 +349,7 @@ TEST_F(MiscTest, GenerationSixFilesTakeTheContainerVersionUnlessMainData) {
   // it reads right only with the container's version.
   SampleBundle bundle;
   bundle.generation = 6;
-  TextureSpec spec = texture(2, 2, 4, Bytes(16, 5));
+  TextureObjectFields spec = texture(2, 2, 4, Bytes(16, 5));
   spec.version = {5, 6};
   bundle.textures = {spec};
   bundle.layout.versionEngine = "5.6.3f1";
@@ -437,7 +432,7 @@ TEST_F(MiscTest, BadBundlesFailTheRequestAndTheWorkerGoesOn) {
   SampleBundle lzmaBundle;
   lzmaBundle.textures = {texture(2, 2, 4, Bytes(16, 1))};
   lzmaBundle.layout = lzma;
-  TextureSpec streamed = texture(2, 2, 4, {});
+  TextureObjectFields streamed = texture(2, 2, 4, {});
   streamed.streamPath = "archive:/CAB-sample.resS";
   streamed.streamSize = 16;
   Misc::DEC raising = [](gh::ByteArray, int32_t, int32_t, gh::ByteArray, int32_t, int32_t) {

@@ -7,7 +7,7 @@
 
 using gh::Bytes;
 using gh::fixtures::SerializedFile;
-using gh::fixtures::TextureSpec;
+using gh::fixtures::TextureObjectFields;
 
 namespace {
 
@@ -16,7 +16,7 @@ struct Loaded {
   const US::APD* texture;
 };
 
-Loaded load(const TextureSpec& spec, const std::string& versionText) {
+Loaded load(const TextureObjectFields& spec, const std::string& versionText) {
   SerializedFile f;
   f.generation = spec.generation;
   f.version = versionText;
@@ -54,7 +54,7 @@ TEST(T2DTest, LayoutFollowsTheEngineVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.versionText);
-    TextureSpec spec;
+    TextureObjectFields spec;
     spec.name = "Atlas";
     spec.width = 4;
     spec.height = 2;
@@ -84,7 +84,7 @@ TEST(T2DTest, LayoutFollowsTheEngineVersion) {
 }
 
 TEST(T2DTest, PixelsInAStreamFileAreNotLoaded) {
-  TextureSpec spec;
+  TextureObjectFields spec;
   spec.version = {5, 3};
   spec.streamPath = "archive:/CAB-1/CAB-1.resS";
   spec.streamOffset = 4096;
@@ -99,7 +99,7 @@ TEST(T2DTest, PixelsInAStreamFileAreNotLoaded) {
 }
 
 TEST(T2DTest, EmptyInlineDataBeforeStreamFiles) {
-  TextureSpec spec;
+  TextureObjectFields spec;
   spec.version = {5, 2};
   spec.pixels = {};
   const Loaded l = load(spec, "5.2.0f1");
@@ -114,7 +114,7 @@ TEST(T2DTest, EmptyInlineDataBeforeStreamFiles) {
 TEST(T2DTest, PlatformMinusTwoSkipsTheObjectHeader) {
   for (int32_t gen : {9, 14, 17}) {
     SCOPED_TRACE(gen);
-    TextureSpec spec;
+    TextureObjectFields spec;
     spec.platform = -2;
     spec.generation = gen;
     spec.name = "Header";
@@ -128,7 +128,7 @@ TEST(T2DTest, PlatformMinusTwoSkipsTheObjectHeader) {
 }
 
 TEST(T2DTest, FailuresEndTheRead) {
-  TextureSpec spec;
+  TextureObjectFields spec;
   spec.pixels = Bytes(16, 1);
   Loaded l = load(spec, "5.6.3f1");
   l.af->version = {5};

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "socket_test_allocations.h"
+#include "support/AllocationCounter.h"
 #include "socket_test_fixture.h"
 
 namespace socket_test {
 namespace {
+
+using gh::test::AllocationCounter;
 
 constexpr size_t SLOT = 32768;
 
@@ -48,11 +50,11 @@ Expected expectedOutcome(const Bytes& stream) {
 class SocketBadInputTest : public SocketManagerTest {
  protected:
   void TearDown() override {
-    WorkerAllocations::stop();
+    AllocationCounter::stopWatching();
     SocketManagerTest::TearDown();
   }
 
-  static void watchWorkerAllocations() { WorkerAllocations::watch(state().worker.nativeHandle()); }
+  static void watchWorkerAllocations() { AllocationCounter::watch(0, state().worker.nativeHandle()); }
 
   // Frames delivered so far must be the first of `bodies`, in order.
   void expectPrefixOf(const std::vector<Bytes>& bodies) {
@@ -184,8 +186,8 @@ TEST_F(SocketBadInputTest, FloodIsDeliveredInOrderWithoutWorkerAllocations) {
   };
   peer_->send(floodOf(FRAMES));
   ASSERT_TRUE(pump([&] { return next == FRAMES || disconnects_ == 1; }, 30s));
-  EXPECT_EQ(WorkerAllocations::count(), 0u) << "the worker allocated while taking the flood";
-  WorkerAllocations::stop();
+  EXPECT_EQ(AllocationCounter::count(0), 0u) << "the worker allocated while taking the flood";
+  AllocationCounter::stopWatching();
   EXPECT_TRUE(inOrder);
   if (disconnects_ == 1) {
     EXPECT_FALSE(log_.contains(gh::LogType::Error, "SocketManager")) << "only a full receive buffer may end it";
@@ -216,7 +218,7 @@ TEST_F(SocketBadInputTest, FloodWithoutUpdatesStaysBoundedAndDestroyEndsIt) {
   }
   SocketManager::destroy();
   EXPECT_TRUE(waitUntil([] { return !state().workerAlive.load(); })) << "the worker did not end";
-  EXPECT_EQ(WorkerAllocations::count(), 0u) << "the worker allocated while flooded";
+  EXPECT_EQ(AllocationCounter::count(0), 0u) << "the worker allocated while flooded";
   EXPECT_TRUE(peer_->waitIdle()) << "the peer's blocked send did not fail";
 }
 

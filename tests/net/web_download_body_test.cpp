@@ -10,7 +10,8 @@
 
 #include "net/HttpClient.h"
 #include "support/Compress.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include "net/http/DownloadRunner.h"
 #include "net/http/NginxServer.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "net/http/TestCa.h"
 #include "platform/Log.h"
 

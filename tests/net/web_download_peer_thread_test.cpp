@@ -16,7 +16,8 @@
 #include "net/http/Gate.h"
 #include "net/http/Ports.h"
 #include "net/http/RawHttpServer.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "platform/Log.h"
 
 namespace {

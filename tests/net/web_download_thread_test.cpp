@@ -14,7 +14,8 @@
 
 #include "net/http/DownloadRunner.h"
 #include "net/http/NginxServer.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "platform/Log.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "package/AndroidHelper.h"
 #include "package/BundleAssets.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "support/SampleBundle.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 Bytes sampleBytes(int32_t width = 2) {
   gh::fixtures::SampleBundle bundle;
-  gh::fixtures::TextureSpec spec;
+  gh::fixtures::TextureObjectFields spec;
   spec.name = "logo";
   spec.width = width;
   spec.height = 2;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

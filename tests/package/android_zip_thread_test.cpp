@@ -13,10 +13,10 @@
 
 #include "package/AndroidZip.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/Log.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(AndroidZipThreadTest, SaveWritesTheEntryCreatingDirectoriesAndReplacingOl
   } cases[] = {{"cfg", dir / "new/sub/cfg.txt", "1.0.7"},
                {"empty", dir / "empty.txt", ""},
                {"cfg", dir / "longer.txt", "1.0.7"}};
-  gh::test::writeFileText(dir / "longer.txt", "a much longer former content");
+  gh::test::writeFile(dir / "longer.txt", "a much longer former content");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     std::optional<Result> result;
@@ -176,12 +176,12 @@ TEST_F(AndroidZipThreadTest, SaveWritesTheEntryCreatingDirectoriesAndReplacingOl
     EXPECT_EQ(result->error, "");
     EXPECT_EQ(result->data, nullptr);
     ASSERT_TRUE(fs::is_regular_file(c.target));
-    EXPECT_EQ(gh::test::readFileText(c.target), c.expected);
+    EXPECT_EQ(gh::test::readFile(c.target), c.expected);
   }
 }
 
 TEST_F(AndroidZipThreadTest, FailuresEndInErrorAndTheThreadGoesOn) {
-  gh::test::writeFileText(dir / "plain-file", "x");
+  gh::test::writeFile(dir / "plain-file", "x");
   gh::LogCapture log;
   struct Case {
     const char* entry;

@@ -5,16 +5,12 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using gh::engine::PlayerPrefs;
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(PlayerPrefs, ValuesSurviveASaveAndKeepTheirType) {
   gh::test::TempDir dir;
@@ -58,13 +54,13 @@ TEST(PlayerPrefs, AFailedSaveLeavesTheOldFileWhole) {
   PlayerPrefs prefs(dir.path());
   prefs.SetString("a", "old");
   ASSERT_TRUE(prefs.Save());
-  const std::string before = readAll(prefs.file());
+  const std::string before = gh::test::readFile(prefs.file());
   // The temporary file cannot be made: a directory holds its name.
   std::filesystem::create_directory(dir.path() / "PlayerPrefs.dat.tmp");
   gh::LogCapture log;
   prefs.SetString("a", "new");
   EXPECT_FALSE(prefs.Save());
-  EXPECT_EQ(readAll(prefs.file()), before);
+  EXPECT_EQ(gh::test::readFile(prefs.file()), before);
   EXPECT_EQ(PlayerPrefs(dir.path()).GetString("a"), "old");
 }
 
@@ -77,7 +73,7 @@ TEST(PlayerPrefs, DamagedFilesGiveTheValuesBeforeTheDamage) {
     prefs.SetString("c", "three");
     ASSERT_TRUE(prefs.Save());
   }
-  const std::string whole = readAll(dir.path() / "PlayerPrefs.dat");
+  const std::string whole = gh::test::readFile(dir.path() / "PlayerPrefs.dat");
   const size_t third = whole.find("s 1 5");
   ASSERT_NE(third, std::string::npos);
   struct Case {

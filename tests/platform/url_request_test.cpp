@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "package/ZipFixture.h"
 #include "platform/engine/Engine.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "ScriptBindTest.h"
 #include "boot/ScriptFileLoader.h"
 #include "platform/lua/Bind.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ class BootBindTest : public gh::script::testing::ScriptBindTest {
   void SetUp() override {
     ScriptBindTest::SetUp();
     ScriptFileLoader::Instance().reset();
-    dir_ = fs::temp_directory_path() /
-           ("gh_bind_boot_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     lua_pushstring(L(), dir_.c_str());
     lua_setglobal(L(), "dir");
     ClassBuilder<Region>(L(), "Fixture").staticFunction("region", [](std::string text) {
@@ -37,16 +32,13 @@ class BootBindTest : public gh::script::testing::ScriptBindTest {
   }
   void TearDown() override {
     ScriptFileLoader::Instance().reset();
-    fs::remove_all(dir_);
     ScriptBindTest::TearDown();
   }
-  void write(const std::string& name, const gh::Bytes& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
+  void write(const std::string& name, const gh::Bytes& bytes) { gh::test::writeFile(dir_ / name, bytes); }
   void write(const std::string& name, const std::string& text) { write(name, gh::Bytes(text.begin(), text.end())); }
 
-  fs::path dir_;
+  const gh::test::TempDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(BootBindTest, LoaderFieldsAndSearchList) {

@@ -12,10 +12,10 @@
 #include "decode/Misc.h"
 #include "package/AndroidHelper.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
 #include "support/SampleBundle.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class BundlesBindTest : public gh::script::testing::ScriptBindTest {
   void SetUp() override {
     ScriptBindTest::SetUp();
     gh::fixtures::SampleBundle bundle;
-    gh::fixtures::TextureSpec spec;
+    gh::fixtures::TextureObjectFields spec;
     spec.name = "logo";
     spec.width = spec.height = 2;
     spec.pixels = gh::Bytes(16, 200);

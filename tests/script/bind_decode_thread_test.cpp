@@ -64,7 +64,7 @@ class DecodeBindTest : public gh::script::testing::ScriptBindTest {
   }
   static gh::fixtures::SampleBundle sample(int32_t format, Bytes pixels, int dictionaries) {
     gh::fixtures::SampleBundle b;
-    gh::fixtures::TextureSpec spec;
+    gh::fixtures::TextureObjectFields spec;
     spec.width = 4;
     spec.height = 4;
     spec.format = format;

@@ -6,8 +6,8 @@
 #include "ScriptBindTest.h"
 #include "package/AndroidZip.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/android/Android.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "ScriptBindTest.h"
 #include "package/AndroidZip.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(PackageUnzipBindTest, BusyReaderRefusesWithThePendingPathAndSavesGoToFile
   EXPECT_EQ(result(1), "cfg|state error|nil");
   ASSERT_TRUE(stepUntilResults(2));
   EXPECT_EQ(result(2), "cfg||nil");
-  EXPECT_EQ(gh::test::readFileText(dir.path() / "out/deep/cfg.txt"), "v9");
+  EXPECT_EQ(gh::test::readFile(dir.path() / "out/deep/cfg.txt"), "v9");
 }
 
 TEST_F(PackageUnzipBindTest, WrongCompletionValuesAreScriptErrors) {

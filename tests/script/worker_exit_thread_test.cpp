@@ -19,10 +19,10 @@
 #include "net/http/RawHttpServer.h"
 #include "package/AndroidZip.h"
 #include "package/PackageReader.h"
-#include "package/ZipFixture.h"
 #include "platform/Worker.h"
 #include "platform/android/Android.h"
 #include "platform/engine/Engine.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

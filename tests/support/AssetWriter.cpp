@@ -6,9 +6,20 @@
 
 #include <bit>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 namespace gh::fixtures {
+
+TreeNode treeNode(std::string type, std::string name, std::vector<TreeNode> children, int32_t flags, int32_t size) {
+  TreeNode n;
+  n.type = std::move(type);
+  n.name = std::move(name);
+  n.size = size;
+  n.flags = flags;
+  n.children = std::move(children);
+  return n;
+}
 
 ByteWriter& ByteWriter::put(uint64_t v, int width) {
   for (int i = 0; i < width; ++i) {
@@ -414,7 +425,7 @@ Bytes serializedFile(const SerializedFile& file) {
 
 // -- Object payloads ----------------------------------------------------------------
 
-Bytes textureObject(const TextureSpec& spec, bool littleEndian) {
+Bytes textureObject(const TextureObjectFields& spec, bool littleEndian) {
   const int32_t major = spec.version.at(0);
   const int32_t minor = spec.version.at(1);
   ByteWriter w(!littleEndian);
@@ -441,6 +452,31 @@ Bytes textureObject(const TextureSpec& spec, bool littleEndian) {
     w.i32(static_cast<int32_t>(spec.pixels.size())).raw(spec.pixels);
   }
   return w.bytes;
+}
+
+std::vector<std::pair<std::string, Bytes>> everyContainerFamily(const std::vector<Member>& members) {
+  BlockLayout lz4;
+  lz4.blockSize = 64;
+  BlockLayout lzma;
+  lzma.tableCompression = Compression::Lzma;
+  lzma.blockCompression = Compression::Lzma;
+  lzma.blockSize = 256;
+  BlockLayout atEnd;
+  atEnd.tableAtEnd = true;
+  atEnd.blockCompression = Compression::None;
+  atEnd.signature = "UnityWeb";
+  return {{"raw", rawContainer(members)},
+          {"web", webContainer(members)},
+          {"UnityFS LZ4", blockContainer(members, lz4)},
+          {"UnityFS LZMA", blockContainer(members, lzma)},
+          {"web format 6, table at end", blockContainer(members, atEnd)}};
+}
+
+Bytes texturePixels(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>((i / 4 % 512) / 2 + (i % 4) * 40 + rng() % 8);
+  return out;
 }
 
 }  // namespace gh::fixtures

@@ -105,6 +105,10 @@ struct TreeNode {
   std::optional<std::pair<uint16_t, uint16_t>> typeRef;
 };
 
+// A type-tree node in one call.
+TreeNode treeNode(std::string type, std::string name, std::vector<TreeNode> children = {}, int32_t flags = 0,
+                  int32_t size = -1);
+
 struct TypeEntry {
   int32_t classId = 0;
   int16_t scriptIndex = -1;      // generation 16+
@@ -137,9 +141,15 @@ Bytes serializedFile(const SerializedFile& file);
 // The byte order object bytes must use for `file`.
 bool objectsLittleEndian(const SerializedFile& file);
 
+// The same members in a container of each family and layout the reader
+// knows: raw, web, UnityFS with LZ4 and with LZMA blocks, and the web
+// signature in format 6 with its table at the end; with a label each.
+std::vector<std::pair<std::string, Bytes>> everyContainerFamily(const std::vector<Member>& members);
+
 // -- Object payloads ----------------------------------------------------------------
 
-struct TextureSpec {
+// The fields of one texture object (class 28) that textureObject() lays out.
+struct TextureObjectFields {
   std::string name = "tex";
   int32_t width = 2;
   int32_t height = 2;
@@ -154,6 +164,10 @@ struct TextureSpec {
 };
 
 // A texture object laid out for the texture reader.
-Bytes textureObject(const TextureSpec& spec, bool littleEndian);
+Bytes textureObject(const TextureObjectFields& spec, bool littleEndian);
+
+// Texture-like bytes: smooth gradients with noise, so that LZ4 and LZMA find
+// some but not all redundancy, as in real atlases.
+Bytes texturePixels(size_t size, uint32_t seed);
 
 }  // namespace gh::fixtures

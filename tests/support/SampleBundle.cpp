@@ -3,20 +3,11 @@
 namespace gh::fixtures {
 namespace {
 
-TreeNode node(std::string type, std::string name, int32_t size, std::vector<TreeNode> children = {}) {
-  TreeNode n;
-  n.type = std::move(type);
-  n.name = std::move(name);
-  n.size = size;
-  n.children = std::move(children);
-  return n;
-}
-
 // MonoBehaviour { string m_Name; int value; }
 TreeNode dictionaryTree() {
-  TreeNode array = node("Array", "Array", -1, {node("int", "size", 4), node("char", "data", 1)});
-  array.flags = 0x4000;
-  return node("MonoBehaviour", "Base", -1, {node("string", "m_Name", -1, {array}), node("int", "value", 4)});
+  const TreeNode array =
+      treeNode("Array", "Array", {treeNode("int", "size", {}, 0, 4), treeNode("char", "data", {}, 0, 1)}, 0x4000);
+  return treeNode("MonoBehaviour", "Base", {treeNode("string", "m_Name", {array}), treeNode("int", "value", {}, 0, 4)});
 }
 
 }  // namespace
@@ -33,7 +24,7 @@ Bytes sampleSerializedFile(const SampleBundle& bundle) {
   file.types = {texture, dictionary};
   const bool little = objectsLittleEndian(file);
   int64_t pathId = 1;
-  for (TextureSpec spec : bundle.textures) {
+  for (TextureObjectFields spec : bundle.textures) {
     spec.generation = bundle.generation;
     ObjectEntry object;
     object.pathId = pathId++;

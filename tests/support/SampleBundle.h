@@ -16,7 +16,7 @@ struct SampleDictionary {
 };
 
 struct SampleBundle {
-  std::vector<TextureSpec> textures;
+  std::vector<TextureObjectFields> textures;
   std::vector<SampleDictionary> dictionaries;
   std::string memberName = "CAB-sample";
   BlockLayout layout;

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "net/http/Ports.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "net/http/NginxServer.h"
-#include "net/http/TempDir.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace gh::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "package/ZipFixture.h"
+#include "support/ZipFixture.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(ReaderTest, SwitchesPackagesAndFindsNothingInANonZip) {
   EXPECT_EQ(existsAsset("assets/other"), 1);
   EXPECT_EQ(existsAsset("assets/cfg"), 0);
 
-  gh::test::writeFileText(dir / "not.apk", "this is not a zip archive");
+  gh::test::writeFile(dir / "not.apk", "this is not a zip archive");
   EXPECT_EQ(SetupAssetManager((dir / "not.apk").c_str()), -1);
   EXPECT_EQ(existsAsset("assets/other"), 0);
   EXPECT_EQ(getAssetLength("assets/other"), -1);

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "package/ZipFixture.h"
 #include "platform/reader/reader.h"
+#include "support/ZipFixture.h"
 
 namespace {
 

@@ -5,13 +5,12 @@
 #include <zip.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace gh::test {
@@ -23,8 +22,8 @@ struct ZipEntry {
   int32_t method = ZIP_CM_DEFLATE;
 };
 
-// Writes the entries, in this order, to a zip file at `path` (deflated; with
-// `password`, AES-256 encrypted).
+// Writes the entries, in this order, to a zip file at `path` (with each
+// entry's method; with `password`, AES-256 encrypted).
 inline void writeZip(const std::string& path, const std::vector<ZipEntry>& entries, const std::string& password = "") {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -56,11 +55,7 @@ enum class ZipField { Crc, CompressedSize, Size };
 // local header and the central directory alike, so that the archive lies
 // about the entry consistently.
 inline void patchZipEntry(const std::string& path, const std::string& name, ZipField field, uint32_t value) {
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string bytes = readFile(path);
   auto get = [&](size_t at, int width) {
     if (at + width > bytes.size()) throw std::runtime_error("patchZipEntry: " + path + " is cut short");
     uint32_t v = 0;
@@ -79,7 +74,7 @@ inline void patchZipEntry(const std::string& path, const std::string& name, ZipF
     if (bytes.compare(record + 46, nameLength, name) == 0 && nameLength == name.size()) {
       put(record + centralAt, value);
       put(get(record + 42, 4) + centralAt - 2, value);  // the local header has the same fields 2 bytes earlier
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+      writeFile(path, bytes);
       return;
     }
     record += 46 + nameLength + get(record + 30, 2) + get(record + 32, 2);
@@ -87,30 +82,16 @@ inline void patchZipEntry(const std::string& path, const std::string& name, ZipF
   throw std::runtime_error("patchZipEntry: no entry " + name + " in " + path);
 }
 
-inline std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string readFileText(const std::filesystem::path& path) {
-  const auto bytes = readFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 // The bytes of an archive writeZip makes, for fixtures held in memory;
 // `patch` may rewrite the archive file (patchZipEntry) before it is read.
+// Without entries libzip writes no file: the bytes are then empty.
 inline std::string zipBytes(const std::vector<ZipEntry>& entries, const std::string& password = "",
                             const std::function<void(const std::string& path)>& patch = {}) {
   const TempDir dir;
   const std::string path = dir / "archive.zip";
   writeZip(path, entries, password);
   if (patch) patch(path);
-  return readFileText(path);
-}
-
-inline void writeFileText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  return std::filesystem::exists(path) ? readFile(path) : std::string();
 }
 
 }  // namespace gh::test
