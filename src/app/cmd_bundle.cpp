@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "decode/BundleInspector.h"
+#include "decode/DecodeError.h"
 #include "decode/SevenZipHooks.h"
 
 namespace {
@@ -26,7 +27,7 @@ int run(const Options& options) {
   try {
     inspection = std::make_unique<US::BundleInspection>(options.file);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gamehost: bundle %s: %s\n", options.file.c_str(), e.what());
+    std::fprintf(stderr, "gamehost: bundle %s: %s\n", options.file.c_str(), US::failureReport(e).c_str());
     return 1;
   }
   try {
@@ -47,7 +48,7 @@ int run(const Options& options) {
     }
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::fprintf(stderr, "gamehost: bundle %s: %s\n", options.file.c_str(), e.what());
+    std::fprintf(stderr, "gamehost: bundle %s: %s\n", options.file.c_str(), US::failureReport(e).c_str());
     return 1;
   }
   std::cout.flush();

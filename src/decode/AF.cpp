@@ -98,7 +98,7 @@ AF::AF(std::string fullName, std::shared_ptr<EndianBinaryReader> fileStream)
     parse();
   } catch (const std::exception& e) {
     valid = false;
-    parseError = e.what();
+    parseError = failureReport(e);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "decode/DecodeError.h"
 #include "decode/Describe.h"
 #include "decode/ExtractionNames.h"
 #include "decode/TexturePixels.h"
@@ -118,7 +119,7 @@ Json assetJson(const InspectedMember& member) {
         Describe::collect(object, dictionary);
         entry["value"] = toJson(dictionary, 1);
       } catch (const std::exception& e) {
-        entry["error"] = e.what();
+        entry["error"] = failureReport(e);
       }
       dictionaries.push_back(std::move(entry));
     }
@@ -223,7 +224,7 @@ BundleInspection::BundleInspection(const std::string& fileName) : bundle(openCon
           try {
             texture.texture = std::make_unique<T2D>(object, true);
           } catch (const std::exception& e) {
-            texture.error = e.what();
+            texture.error = failureReport(e);
           }
           member.textures.push_back(std::move(texture));
         }

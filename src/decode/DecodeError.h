@@ -5,16 +5,29 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace US {
 
-// Raised for every malformed or truncated input and for missing hooks.
+// Raised for every malformed or truncated input and for missing hooks. It
+// remembers where it was raised: the check that fired.
 class DecodeError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DecodeError(const std::string& message, std::source_location check = std::source_location::current())
+      : std::runtime_error(message), check_(check) {}
+  const std::source_location& check() const { return check_; }
+
+ private:
+  std::source_location check_;
 };
+
+// The text of a failure for a corrupt-input report: a DecodeError's message
+// with the check that fired ("... (check: BF.cpp:143 in US::BF::readBlocks)"),
+// any other exception's message as it is.
+std::string failureReport(const std::exception& e);
 
 namespace messages {
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "decode/DecodeError.h"
 #include "decode/MiscMessages.h"
 #include "platform/Log.h"
 #include "platform/engine/Engine.h"
@@ -76,7 +77,7 @@ void Misc::workerLoop(const gh::Worker::Token& token) {
       try {
         runDecodeJob(state);
       } catch (const std::exception& e) {
-        s.error = e.what();
+        s.error = US::failureReport(e);
         s.state.publish(STATE_DECODE_FAILED);
       }
     } else if (state == STATE_READ_FILE || state == STATE_READ_FILE_INTPTR) {

@@ -237,6 +237,34 @@ TEST_F(BadInputTest, HostileTypeTreesInvalidateTheFile) {
   }
 }
 
+// A corrupt-input report names the reader's check that fired, so that an
+// error text from the field points at one line.
+TEST_F(BadInputTest, ReportsNameTheCheckThatFired) {
+  ByteWriter w;
+  w.i32(0).i32(0).i32(17).u32(0).zeros(4).strz("5.6.3f1");
+  w.bigEndian = false;
+  w.i32(13).u8(1).i32(1).i32(28).u8(0).i16(-1).raw(Bytes(16, 0x22)).i32(-1).i32(0);
+  w.zeros(64);
+  US::AF af("f", std::make_shared<US::EndianBinaryReader>(std::make_shared<gh::MemoryStream>(w.bytes),
+                                                          US::EndianType::BigEndian));
+  ASSERT_FALSE(af.valid);
+  EXPECT_NE(af.parseError.find("(check: AF.cpp:"), std::string::npos) << af.parseError;
+  EXPECT_NE(af.parseError.find(" in US::AF::"), std::string::npos) << af.parseError;
+
+  const Bytes container = containers().front().second;
+  try {
+    BF bf(gh::makeByteArray(Bytes(container.begin(), container.begin() + 20)));
+    ADD_FAILURE() << "a 20-byte container parsed";
+  } catch (const US::DecodeError& e) {
+    const std::string report = US::failureReport(e);
+    EXPECT_EQ(report.rfind(e.what(), 0), 0u) << report;
+    EXPECT_NE(report.find("(check: "), std::string::npos) << report;
+    EXPECT_NE(report.find(".cpp:"), std::string::npos) << report;
+  }
+  // Other failures are reported as they are.
+  EXPECT_EQ(US::failureReport(std::runtime_error("plain")), "plain");
+}
+
 TEST_F(BadInputTest, DeepOldLayoutTreesDoNotExhaustTheStack) {
   ByteWriter w;
   w.i32(0).i32(0).i32(9).u32(0).zeros(4).strz("5.6.3f1").i32(13).i32(1).i32(1);

@@ -4,7 +4,6 @@
 
 #include <lua.hpp>
 
-#include <cassert>
 #include <exception>
 #include <string>
 
@@ -12,27 +11,42 @@
 
 namespace gh::lua {
 
-// Checks in debug builds that a scope leaves the Lua stack `delta` slots
-// higher than it found it. Unwinding by an exception is not checked: the
-// catcher restores the stack.
+// Stack checks are on in debug builds, and in any build configured with
+// GH_LUA_STACK_CHECK (CI's sanitizer build).
+#if defined(GH_LUA_STACK_CHECK) || !defined(NDEBUG)
+inline constexpr bool kStackChecks = true;
+#else
+inline constexpr bool kStackChecks = false;
+#endif
+
+// Reports an unbalanced stack and aborts: a binding or adapter left slots
+// behind or took too many, which would corrupt the caller's stack later.
+[[noreturn]] void stackUnbalanced(int expected, int found);
+
+// Checks that a scope leaves the Lua stack `delta` slots higher than it
+// found it. Unwinding by an exception is not checked: the catcher restores
+// the stack.
 class StackGuard {
  public:
-#ifdef NDEBUG
-  explicit StackGuard(lua_State*, int = 0) {}
-#else
-  explicit StackGuard(lua_State* L, int delta = 0)
-      : L_(L), expected_(lua_gettop(L) + delta), exceptions_(std::uncaught_exceptions()) {}
-  ~StackGuard() {
-    if (std::uncaught_exceptions() == exceptions_) assert(lua_gettop(L_) == expected_ && "Lua stack unbalanced");
+  explicit StackGuard(lua_State* L, int delta = 0) : L_(L) {
+    if constexpr (kStackChecks) {
+      expected_ = lua_gettop(L) + delta;
+      exceptions_ = std::uncaught_exceptions();
+    }
   }
+  ~StackGuard() {
+    if constexpr (kStackChecks) {
+      if (std::uncaught_exceptions() == exceptions_ && lua_gettop(L_) != expected_)
+        stackUnbalanced(expected_, lua_gettop(L_));
+    }
+  }
+  StackGuard(const StackGuard&) = delete;
+  StackGuard& operator=(const StackGuard&) = delete;
 
  private:
   lua_State* L_;
-  int expected_;
-  int exceptions_;
-#endif
-  StackGuard(const StackGuard&) = delete;
-  StackGuard& operator=(const StackGuard&) = delete;
+  int expected_ = 0;
+  int exceptions_ = 0;
 };
 
 // Pushes the message handler that records a traceback for `popError`, and

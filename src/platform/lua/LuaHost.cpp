@@ -1,5 +1,7 @@
 #include "platform/lua/LuaHost.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -111,6 +113,11 @@ void installRequire(lua_State* L) {
 
 // One handler closure per state, kept in the registry: pushing a new C
 // function would leave a garbage object behind on every protected call.
+void stackUnbalanced(int expected, int found) {
+  std::fprintf(stderr, "Lua stack unbalanced: a scope ended with %d slot(s) where %d were expected\n", found, expected);
+  std::abort();
+}
+
 int pushTracebackHandler(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kTracebackHandlerKey));
   lua_rawget(L, LUA_REGISTRYINDEX);

@@ -201,4 +201,23 @@ TEST_F(ClientTest, WithoutMainStateTheClientLogs) {
   EXPECT_TRUE(log.contains(gh::LogType::Exception, "no main script state"));
 }
 
+// The guard that every binding and adapter call holds; on in debug builds and
+// with GH_LUA_STACK_CHECK, which CI's sanitizer build sets.
+TEST(StackGuard, AnUnbalancedScopeAborts) {
+  if (!gh::lua::kStackChecks) GTEST_SKIP() << "stack checks are off in this build";
+  LuaHost host;
+  lua_State* L = host.state();
+  {
+    gh::lua::StackGuard balanced(L, 1);
+    lua_pushnil(L);
+  }
+  lua_pop(L, 1);
+  EXPECT_DEATH(
+      {
+        gh::lua::StackGuard guard(L);
+        lua_pushnil(L);
+      },
+      "Lua stack unbalanced");
+}
+
 }  // namespace
