@@ -165,12 +165,19 @@ void SocketManager::deliverFrames(State& s) {
 
 // -- Host operations ----
 
-void SocketManager::clearThread() { state().worker.requestStop(); }
+void SocketManager::clearThread() {
+  State& s = state();
+  std::lock_guard lock(s.resultLock);
+  s.worker.requestStop();
+}
 
 void SocketManager::closeSocket() {
   State& s = state();
   int fd = -1;
-  if (!s.socket.beginRelease(fd)) return;
+  if (!s.socket.beginRelease(fd)) {
+    s.step.publish(STEP_NONE);
+    return;
+  }
   ::shutdown(fd, SHUT_RDWR);
   s.step.publish(STEP_NONE);
   s.socket.endRelease(fd);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "net/SocketHandOver.h"
@@ -80,7 +81,8 @@ class SocketManager {
   static void clearThread();
   // Releases the socket from the main thread: shuts it down at once; the
   // worker closes the descriptor at its next pass (or this call does when
-  // the worker has ended). Sets `step` to 0. Nothing without a socket.
+  // the worker has ended). Sets `step` to 0, also without a socket (a worker
+  // told to stop may have closed its own first).
   static void closeSocket();
 
   struct State {
@@ -105,6 +107,10 @@ class SocketManager {
     gh::SocketFlag workerAlive;
     // The worker thread; `thread` of the design is its stop request.
     gh::Worker worker{"socket"};
+    // Held by clearThread around the stop request, and by the worker to check
+    // for one and publish a connect's result: a result is published before a
+    // stop request (and the step reset that follows it) or not at all.
+    std::mutex resultLock;
     gh::ScriptTableRef recvTable;
     // The name whose first address picks the socket's family before every
     // connect: the build's setting. Tests set a numeric name so that none

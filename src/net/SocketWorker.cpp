@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 
 #include "net/SocketConnector.h"
 #include "net/SocketFrameCutter.h"
@@ -95,8 +96,12 @@ void SocketWorker::pass() {
 bool SocketWorker::connect(const std::string& host, int32_t port) {
   const bool connected = connectSocket(host, port);
   // Stopped or released by destroy meanwhile (a name lookup can take long):
-  // nothing to report; a later worker may already own the step.
+  // nothing to report; a later worker may already own the step. Checked and
+  // published under the lock of the stop request, so that a result never
+  // lands after destroy has reset the step.
+  std::unique_lock lock(s_.resultLock);
   if (token_.stopRequested() || (fd_ >= 0 && !usable())) {
+    lock.unlock();
     releaseOwn();
     return false;
   }
