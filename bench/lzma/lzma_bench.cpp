@@ -42,8 +42,17 @@ gh::Bytes scriptText(size_t size) {
           text += names[rng() % std::size(names)];
           if (rng() % 3 == 0) text += std::to_string(rng() % 100);
           break;
-        default:
-          text += "\"" + std::string(names[rng() % std::size(names)]) + "_" + std::to_string(rng() % 1000) + "\"";
+        default: {
+          // Appended piece by piece (GCC 12 at -O3 warns falsely, -Wrestrict,
+          // on "\"" + text); the number is drawn first, as the text has always
+          // been made.
+          const std::string number = std::to_string(rng() % 1000);
+          text += '"';
+          text += names[rng() % std::size(names)];
+          text += '_';
+          text += number;
+          text += '"';
+        }
       }
       text += (rng() % 4 == 0) ? " = " : " ";
     }

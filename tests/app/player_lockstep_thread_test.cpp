@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,17 +36,28 @@ bool carriesNetworkResult(const std::string& line) {
          line.find("echo server") != std::string::npos;
 }
 
+// Removes every frame stamp ("[f 12] ") from `line`.
+void dropFrameStamps(std::string& line) {
+  for (size_t at = 0; (at = line.find("[f ", at)) != std::string::npos;) {
+    size_t end = at + 3;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (end > at + 3 && line.compare(end, 2, "] ") == 0)
+      line.erase(at, end + 2 - at);
+    else
+      at = end;
+  }
+}
+
 // The log as two runs can compare it: the data directory's path replaced,
 // network lines dropped, and the frame stamp of the line that waits for the
 // network step removed.
 std::string comparable(const std::string& output, const std::string& data) {
-  static const std::regex stamp(R"(\[f [0-9]+\] )");
   std::istringstream in(output);
   std::string line, out;
   while (std::getline(in, line)) {
     if (carriesNetworkResult(line)) continue;
     for (size_t at; (at = line.find(data)) != std::string::npos;) line.replace(at, data.size(), "DATA");
-    if (line.find("all steps done") != std::string::npos) line = std::regex_replace(line, stamp, "");
+    if (line.find("all steps done") != std::string::npos) dropFrameStamps(line);
     out += line + "\n";
   }
   return out;

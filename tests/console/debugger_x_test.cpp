@@ -1,8 +1,8 @@
 #include "console/DebuggerX.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,7 +79,7 @@ TEST(DebuggerX, LogTypesMapToNamesCountersAndTheButtonColour) {
       EXPECT_EQ(line.type, c.names[i]);
       EXPECT_EQ(line.message, "message");
       EXPECT_EQ(line.stackTrace, "stack");
-      EXPECT_TRUE(std::regex_match(line.time, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << line.time;
+      EXPECT_THAT(line.time, ::testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"));
     }
     EXPECT_EQ(console._infoLogCount, c.info);
     EXPECT_EQ(console._warningLogCount, c.warning);

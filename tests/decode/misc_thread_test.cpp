@@ -82,7 +82,11 @@ TextureObjectFields texture(int32_t width, int32_t height, int32_t format, Bytes
 Bytes bundleOf(std::vector<TextureObjectFields> textures, int dictionaries = 0) {
   SampleBundle bundle;
   bundle.textures = std::move(textures);
-  for (int i = 0; i < dictionaries; ++i) bundle.dictionaries.push_back({"d" + std::to_string(i), i * 10});
+  for (int i = 0; i < dictionaries; ++i) {
+    std::string name = "d";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "d" + text
+    name += std::to_string(i);
+    bundle.dictionaries.push_back({name, i * 10});
+  }
   return gh::fixtures::sampleBundle(bundle);
 }
 

@@ -275,7 +275,7 @@ void bindScreen(lua_State* L) {
 
 void bindPlayerPrefs(lua_State* L) {
   using gh::engine::PlayerPrefs;
-  auto prefs = [] -> PlayerPrefs& { return currentEngine().playerPrefs(); };
+  auto prefs = []() -> PlayerPrefs& { return currentEngine().playerPrefs(); };
   ClassBuilder<PlayerPrefs>(L, "PlayerPrefs")
       .staticFunction("SetInt", [prefs](std::string key, int32_t value) { prefs().SetInt(key, value); })
       .staticFunction("SetFloat", [prefs](std::string key, float value) { prefs().SetFloat(key, value); })
@@ -357,7 +357,7 @@ void bindSystemInfo(lua_State* L) {
 // has no keyboard: GetKey is false for every key, by name or KeyCode.
 void bindInput(lua_State* L) {
   using gh::engine::Touch;
-  auto input = [] -> const gh::engine::Input& { return currentEngine().input; };
+  auto input = []() -> const gh::engine::Input& { return currentEngine().input; };
   auto mouseButton = [](int32_t button, bool (gh::engine::Input::*state)() const) {
     return button == 0 && (currentEngine().input.*state)();
   };

@@ -269,14 +269,30 @@ TEST_F(TextTest, CanvasTextLiesWhereItsAlignmentPutsIt) {
     const int left = ink.x0 - 10, right = 149 - ink.x1, top = ink.y0 - 10, bottom = 69 - ink.y1;
     // Margins the font's bearings and line spacing allow.
     auto near = [](int margin) { return margin <= 6; };
-    if (c.left == 0) EXPECT_TRUE(near(left)) << what << " left " << left;
-    if (c.right == 0) EXPECT_TRUE(near(right)) << what << " right " << right;
-    if (c.top == 0) EXPECT_TRUE(near(top)) << what << " top " << top;
-    if (c.bottom == 0) EXPECT_TRUE(near(bottom)) << what << " bottom " << bottom;
-    if (c.left == -1) EXPECT_LE(std::abs(left - right), 4) << what;
-    if (c.top == -1) EXPECT_LE(std::abs(top - bottom), 6) << what;
-    if (c.left == -2) EXPECT_GT(left, 40) << what;
-    if (c.top == -2) EXPECT_GT(top, 20) << what;
+    if (c.left == 0) {
+      EXPECT_TRUE(near(left)) << what << " left " << left;
+    }
+    if (c.right == 0) {
+      EXPECT_TRUE(near(right)) << what << " right " << right;
+    }
+    if (c.top == 0) {
+      EXPECT_TRUE(near(top)) << what << " top " << top;
+    }
+    if (c.bottom == 0) {
+      EXPECT_TRUE(near(bottom)) << what << " bottom " << bottom;
+    }
+    if (c.left == -1) {
+      EXPECT_LE(std::abs(left - right), 4) << what;
+    }
+    if (c.top == -1) {
+      EXPECT_LE(std::abs(top - bottom), 6) << what;
+    }
+    if (c.left == -2) {
+      EXPECT_GT(left, 40) << what;
+    }
+    if (c.top == -2) {
+      EXPECT_GT(top, 20) << what;
+    }
   }
 }
 
