@@ -416,6 +416,26 @@ TEST(GuiPainting, ControlsPaintTheirRectanglesInsideTheirClip) {
   }
 }
 
+TEST(GuiPainting, WindowTitlesAndButtonCaptionsDrawTheirTextWithoutMarkup) {
+  GlyphCache glyphs;
+  for (DrawKind kind : {DrawKind::Window, DrawKind::Button}) {
+    auto paint = [&](std::string text) {
+      Frame frame = blankFrame(96, 48, kBlack);
+      Raster raster(frame);
+      TextPainter painter(glyphs, raster);
+      GuiPainter(raster, painter, glyphs).paint({item(kind, {0, 0, 96, 40}, {0, 0, 96, 48}, std::move(text))});
+      return frame;
+    };
+    const Frame plain = paint("AB"), marked = paint("<color=red>AB</color>");
+    int bright = 0;  // white text over the grey controls
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 96; ++x) bright += at(plain, x, y).r > 200;
+    EXPECT_GT(bright, 5) << drawKindName(kind);
+    const auto d = compare(marked, [&](int x, int y) { return at(plain, x, y); }, 0);
+    EXPECT_EQ(d.differing, 0) << drawKindName(kind) << ": " << d;
+  }
+}
+
 TEST(GuiPainting, LabelsDrawRichTextInsideTheirClipOnly) {
   GlyphCache glyphs;
   Frame frame = blankFrame(96, 48, kBlack);

@@ -35,7 +35,7 @@ void GuiPainter::paintItem(const gui::DrawItem& item) {
     case gui::DrawKind::Window: {
       raster_.fillRect(r, GuiStyle::kWindow);
       raster_.strokeRect(r, 1, GuiStyle::kWindowEdge);
-      centredText(item.text, {r.x, r.y, r.width, Metrics::kWindowPaddingTop}, ink);
+      centredText(gui::plainText(item.text), {r.x, r.y, r.width, Metrics::kWindowPaddingTop}, ink);
       break;
     }
     case gui::DrawKind::Box: raster_.fillRect(r, GuiStyle::kBox); break;
