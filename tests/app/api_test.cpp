@@ -57,6 +57,7 @@ const std::vector<Promised> kOwnClasses = {
     {"DebuggerX", {"AllowDebugging"}},
     {"ScriptFileLoader", {"AddSearchPath", "RemoveSearchPath", "ReadFile", "FindFile", "getBuffer", "MAX_BUFF_SIZE",
                           "beZip", "ReadFileProxy", "ExistsFileProxy", "LuaFileRaw"}},
+    {"DelegateFactory", {"Init", "Register", "CreateDelegate", "RemoveDelegate"}},
 };
 
 // Engine classes that game scripts commonly touch, with the members they use.

@@ -1,6 +1,7 @@
 #include "platform/lua/Delegates.h"
 
 #include <bit>
+#include <iterator>
 
 #include "platform/lua/Messages.h"
 
@@ -193,6 +194,36 @@ void pushMeta(lua_State* L, const char* key) {
   lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// The member list that `gamehost api` reads from class metatables, for the
+// factory's functions (they read the stack themselves, so no invoker
+// describes them).
+void describeFactory(lua_State* L, int factory) {
+  struct Entry {
+    const char* name;
+    const char* signature;
+  };
+  const Entry entries[] = {
+      {"Init", "()"},
+      {"Register", "()"},
+      {"CreateDelegate", "(callback type, function or nil) -> callback | (callback type, function or nil, self) -> callback"},
+      {"RemoveDelegate", "(callback, function) -> callback | (callback, callback) -> callback"},
+  };
+  lua_createtable(L, 0, 1);
+  lua_createtable(L, 0, static_cast<int>(std::size(entries)));
+  for (const Entry& e : entries) {
+    lua_createtable(L, 0, 3);
+    lua_pushstring(L, memberKindName(MemberKind::Static));
+    lua_setfield(L, -2, "kind");
+    lua_pushstring(L, e.signature);
+    lua_setfield(L, -2, "signature");
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, "readOnly");
+    lua_setfield(L, -2, e.name);
+  }
+  lua_setfield(L, -2, "__members");
+  lua_setmetatable(L, factory);
+}
+
 void installCallbackMetatables(lua_State* L) {
   StackGuard guard(L);
   lua_pushlightuserdata(L, const_cast<char*>(&kCallbackMeta));
@@ -220,6 +251,7 @@ void installCallbackMetatables(lua_State* L) {
                               {"RemoveDelegate", removeDelegate},
                               {nullptr, nullptr}};
   luaL_register(L, nullptr, factory);
+  describeFactory(L, lua_gettop(L));
   lua_setglobal(L, "DelegateFactory");
 }
 
