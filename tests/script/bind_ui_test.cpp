@@ -106,16 +106,16 @@ TEST_F(UiBindTest, TexturesLoadImagesAndReadPixels) {
     local t = Texture2D.New(1, 1)
     ok = t:LoadImage(png)
     size = t.width .. 'x' .. t.height .. ' ' .. t.format
-    local p = t:GetPixel(1, 0)
+    local p = t:GetPixel(1, 0)  -- bottom right: y counts from the bottom row
     second = string.format('%.2f %.2f %.2f %.2f', p.r, p.g, p.b, p.a)
-    local q = t:GetPixel(-5, 99)  -- clamped to (0, 1)
+    local q = t:GetPixel(-5, 99)  -- clamped to (0, 1), the top left
     clamped = string.format('%.2f %.2f', q.b, q.a)
     bad = tostring(t:LoadImage('not an image')) .. ' ' .. t.width
   )");
   EXPECT_EQ(global("ok"), "true");
   EXPECT_EQ(global("size"), "2x2 4");
-  EXPECT_EQ(global("second"), "0.00 1.00 0.00 0.50");
-  EXPECT_EQ(global("clamped"), "1.00 1.00");
+  EXPECT_EQ(global("second"), "0.04 0.08 0.12 0.16");
+  EXPECT_EQ(global("clamped"), "0.00 1.00");
   EXPECT_EQ(global("bad"), "false 2");
 }
 

@@ -51,7 +51,9 @@ std::array<float, 4> Texture2D::GetPixel(int x, int y) const {
     throw std::runtime_error("GetPixel: the pixels of texture '" + name + "' are not readable");
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
-  const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bytesPerPixel;
+  // Rows are stored top row first (as images decode); y counts from the bottom.
+  const size_t row = static_cast<size_t>(height_ - 1 - y);
+  const uint8_t* p = pixels_.data() + (row * width_ + x) * bytesPerPixel;
   auto unit = [](uint8_t v) { return v / 255.0f; };
   if (bytesPerPixel == 1) return {1, 1, 1, unit(p[0])};
   return {unit(p[0]), unit(p[1]), unit(p[2]), bytesPerPixel == 4 ? unit(p[3]) : 1.0f};
