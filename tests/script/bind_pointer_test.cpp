@@ -113,6 +113,22 @@ TEST_F(PointerBindTest, TapsReachWorldObjectsButNotThroughTheUi) {
       {"only up and click: after a press on the button over the cube the flag is true",
        std::string(kAllPointerCallbacks) + kSideUpAndClick,
        {downOnButton, upOnButton, downOnSide, upOnSide}, "button"},
+      {"a RawGraphic over the whole canvas is UI too",
+       std::string(kAllPointerCallbacks) + R"(
+         local veil = GameObject.New('Veil')
+         veil.transform:SetParent(GameObject.Find('Canvas').transform)
+         veil:AddComponent(typeof(RectTransform)).sizeDelta = Vector2.New(1280, 720)
+         veil:AddComponent(typeof(RawGraphic))
+       )",
+       {downOnCube, upOnCube}, ""},
+      {"the same with raycastTarget off lets the tap through",
+       std::string(kAllPointerCallbacks) + R"(
+         local veil = GameObject.New('Veil')
+         veil.transform:SetParent(GameObject.Find('Canvas').transform)
+         veil:AddComponent(typeof(RectTransform)).sizeDelta = Vector2.New(1280, 720)
+         veil:AddComponent(typeof(Image)).raycastTarget = false
+       )",
+       {downOnCube, upOnCube}, "down 640,250,0 up 640,250,0 click 640,250,0"},
       {"no onMouseDown: a press on the button leaves the flag as it was (false)",
        "cube.onMouseUp = function(v) note('up') end", {downOnButton, upOnButton}, "up button"},
   };
