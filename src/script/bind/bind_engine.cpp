@@ -397,17 +397,6 @@ void bindInput(lua_State* L) {
           "GetKey", [](std::string) { return false; }, [](int32_t) { return false; });
 }
 
-void bindResources(lua_State* L) {
-  ClassBuilder<Resources>(L, "Resources")
-      // Finished at once: the stand-in frees nothing that scripts still see.
-      .staticFunction("UnloadUnusedAssets", [] {
-        currentEngine().UnloadUnusedAssets();
-        auto done = std::make_shared<gh::engine::AsyncOperation>();
-        done->progress = 1;
-        done->isDone = true;
-        return done;
-      });
-}
 
 void bindTime(lua_State* L) {
   ClassBuilder<Time>(L, "Time")
@@ -427,6 +416,18 @@ void bindDebug(lua_State* L) {
 
 }  // namespace
 
+void bindResources(lua_State* L) {
+  ClassBuilder<Resources>(L, "Resources")
+      // Finished at once: the stand-in frees nothing that scripts still see.
+      .staticFunction("UnloadUnusedAssets", [] {
+        currentEngine().UnloadUnusedAssets();
+        auto done = std::make_shared<gh::engine::AsyncOperation>();
+        done->progress = 1;
+        done->isDone = true;
+        return done;
+      });
+}
+
 void bindEngine(lua_State* L) {
   bindTypes(L);
   ClassBuilder<GameObject> gameObject(L, "GameObject");
@@ -439,7 +440,6 @@ void bindEngine(lua_State* L) {
   bindApplication(L);
   bindScreen(L);
   bindPlayerPrefs(L);
-  bindResources(L);
   bindSystemInfo(L);
   bindInput(L);
   bindTime(L);

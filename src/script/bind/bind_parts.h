@@ -11,6 +11,8 @@ namespace gh::script {
 void bindStreams(lua_State* L);
 void bindEngine(lua_State* L);
 void bindEngineEvents(lua_State* L);
+// Resources; after the engine events, whose AsyncOperation it returns.
+void bindResources(lua_State* L);
 // Meshes, materials and shaders; before the widgets.
 void bindRender(lua_State* L);
 // Widgets, textures and sprites; before the subsystems whose members pass them.

@@ -13,6 +13,7 @@ void installBindings(gh::lua::LuaHost& host) {
   bindStreams(L);
   bindEngine(L);
   bindEngineEvents(L);
+  bindResources(L);
   bindRender(L);
   bindUi(L);
   bindRenderingHelpers(L);
