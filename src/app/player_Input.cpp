@@ -1,6 +1,7 @@
 #include "app/player_Input.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -70,6 +71,9 @@ std::vector<ScriptedPointerEvent> readInputScript(std::istream& in, const std::s
 }
 
 std::vector<ScriptedPointerEvent> readInputScriptFile(const std::string& path) {
+  // A directory opens as a stream but fails at its first read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + ": is a directory, not a file of events");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot open the file");
   return readInputScript(in, path);

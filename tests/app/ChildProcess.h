@@ -28,12 +28,16 @@ struct ChildResult {
 // `onOutput` sees the output so far after every read; returning true sends
 // the child `stopSignal` (by default SIGKILL: it ends at once), and the output
 // is still read to its end. A child still running after `timeout` is killed
-// and the result says so.
+// and the result says so. With `stdoutFile` the child's stdout goes to that
+// file and only its stderr is read.
 inline ChildResult runGamehost(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                                const std::function<bool(const std::string&)>& onOutput = {},
-                               std::chrono::seconds timeout = std::chrono::seconds(60), int stopSignal = SIGKILL) {
+                               std::chrono::seconds timeout = std::chrono::seconds(60), int stopSignal = SIGKILL,
+                               const std::string& stdoutFile = {}) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const int outFd = stdoutFile.empty() ? fds[1] : ::open(stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
+  if (outFd < 0) throw std::runtime_error("cannot open " + stdoutFile);
   std::vector<std::string> argvText{GH_GAMEHOST_BIN};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -56,12 +60,13 @@ inline ChildResult runGamehost(const std::vector<std::string>& args, const std::
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(fds[1], 1);
+    ::dup2(outFd, 1);
     ::dup2(fds[1], 2);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fds[1]);
+  if (outFd != fds[1]) ::close(outFd);
   ChildResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool stopped = false;

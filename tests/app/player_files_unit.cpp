@@ -63,7 +63,15 @@ TEST(InputScript, AMalformedLineIsNamedWithItsNumber) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.line << " -> " << e.what();
     }
   }
-  EXPECT_THROW(gh::app::readInputScriptFile("/nonexistent/taps.jsonl"), std::runtime_error);
+  for (const auto& [path, message] : {std::pair{"/nonexistent/taps.jsonl", "/nonexistent/taps.jsonl: cannot open the file"},
+                                      std::pair{"/", "/: is a directory, not a file of events"}}) {
+    try {
+      gh::app::readInputScriptFile(path);
+      ADD_FAILURE() << path << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
 }
 
 TEST(GuiDump, WritesEachControlWithItsFieldsAndReplacesBrokenText) {

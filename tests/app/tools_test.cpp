@@ -18,10 +18,10 @@ using gh::test::TempDir;
 const std::string kText = "print('a script the game ships compressed')\n";
 
 // Runs gamehost with each "@name" argument standing for that file in `dir`.
-gh::test::ChildResult runIn(const TempDir& dir, std::vector<std::string> args) {
+gh::test::ChildResult runIn(const TempDir& dir, std::vector<std::string> args, const std::string& stdoutFile = {}) {
   for (std::string& a : args)
     if (a.rfind("@", 0) == 0) a = dir / a.substr(1);
-  return runGamehost(args);
+  return runGamehost(args, {}, {}, std::chrono::seconds(60), SIGKILL, stdoutFile);
 }
 
 class ToolsTest : public ::testing::Test {
@@ -85,6 +85,28 @@ TEST_F(ToolsTest, RefusedAndFailedCallsExitWithOneLine) {
     EXPECT_EQ(run.output, c.line + "\n");
     // The unpack task makes its destination before it opens the archive.
     EXPECT_TRUE(!fs::exists(dir_ / "out") || fs::is_empty(dir_ / "out"));
+  }
+}
+
+TEST_F(ToolsTest, AnUnknownCommandOrUnwrittenOutputIsAnError) {
+  const std::string kUnwritten = "gamehost: cannot write to standard output";
+  const struct {
+    std::vector<std::string> args;
+    const char* stdoutFile;
+    int exitCode;
+    std::string line;
+  } cases[] = {
+      {{"bogus"}, "", 2, "gamehost: unknown command 'bogus' (the commands: api, bundle, echo-server, lzma, run, unzip; "
+                         "see gamehost --help)"},
+      {{"api"}, "/dev/full", 1, kUnwritten},
+      {{"api", "--json"}, "/dev/full", 1, kUnwritten},
+      {{"lzma", "test", "@file.lzma"}, "/dev/full", 1, kUnwritten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto run = runIn(dir_, c.args, c.stdoutFile);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.line + "\n");
   }
 }
 
