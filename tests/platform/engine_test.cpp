@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,40 @@ TEST(Engine, LifecycleOrderAndFixedTicks) {
     trace.clear();
   }
   EXPECT_EQ(trace, (std::vector<std::string>{"Quit", "OnDisable", "OnDestroy"}));
+}
+
+// What a frame tick changes in the scene is seen by the rest of the frame:
+// an object activated, a component destroyed or added during Update.
+TEST(Engine, ChangesDuringUpdateReachTheRestOfTheFrame) {
+  struct Changer : Component {
+    std::function<void()> change;
+    void Update() override {
+      if (change) std::exchange(change, nullptr)();
+    }
+  };
+  std::vector<std::string> hidden, doomed, added;  // outlive the engine's teardown calls
+  Engine engine;
+  auto changer = engine.createObject("Changer").AddComponent<Changer>();
+  auto& sleeper = engine.createObject("Sleeper");
+  sleeper.AddComponent<Recorder>(&hidden);
+  auto victim = engine.createObject("Victim").AddComponent<Recorder>(&doomed);
+  engine.step(0.0);
+  sleeper.SetActive(false);
+  hidden.clear();
+  doomed.clear();
+  changer->change = [&] {
+    sleeper.SetActive(true);
+    engine.destroyImmediate(*victim);
+    engine.createObject("Newcomer").AddComponent<Recorder>(&added);
+  };
+  engine.step(0.0);
+  // Both come after the changer in the scene's order.
+  EXPECT_EQ(hidden, (std::vector<std::string>{"OnEnable", "Update", "Late"})) << "activated: ticked from then on";
+  EXPECT_EQ(doomed, (std::vector<std::string>{"OnDisable", "OnDestroy"})) << "destroyed: no tick after it";
+  EXPECT_EQ(added, (std::vector<std::string>{"Awake", "OnEnable"})) << "added: starts next frame";
+  added.clear();
+  engine.step(0.0);
+  EXPECT_EQ(added, (std::vector<std::string>{"Start", "Update", "Late"}));
 }
 
 TEST(Engine, FindsObjectsByPath) {

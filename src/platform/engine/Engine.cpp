@@ -32,6 +32,13 @@ void lifecycle(Component& c, void (Component::*call)(), const char* name) {
   }
 }
 
+// Every component of the tree, active or not: the frame's ticks filter at
+// each call, so an object activated during the frame is ticked from then on.
+void collectAll(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
+  for (const auto& c : object.components()) out.push_back(c);
+  for (const auto& child : object.children()) collectAll(*child, out);
+}
+
 void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
   if (!object.activeSelf()) return;
   for (const auto& c : object.components()) out.push_back(c);
@@ -186,6 +193,15 @@ GameObject* Engine::find(std::string_view path) const {
   return nullptr;
 }
 
+// The ticks of one frame share one list of the scene's components, taken
+// after the posted functions ran: a component added later in the frame has
+// not started, so no tick of this frame would call it anyway.
+template <class F>
+void Engine::forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f) {
+  for (const auto& c : components)
+    if (!c->destroyed() && c->enabled() && c->gameObject().activeInHierarchy()) f(*c);
+}
+
 template <class F>
 void Engine::forEachComponent(F&& f) {
   std::vector<std::shared_ptr<Component>> all;
@@ -204,7 +220,10 @@ void Engine::step(double dt) {
   Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
-  forEachComponent([](Component& c) {
+  std::vector<std::shared_ptr<Component>> components = std::move(frameComponents_);
+  components.clear();
+  for (const auto& root : roots_) collectAll(*root, components);
+  forEachLive(components, [](Component& c) {
     if (!c.started_) {
       c.started_ = true;
       lifecycle(c, &Component::Start, "Start");
@@ -212,19 +231,23 @@ void Engine::step(double dt) {
   });
   while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
     fixedTime_ += kFixedDeltaTime;
-    forEachComponent([](Component& c) {
+    forEachLive(components, [](Component& c) {
       if (c.started_) lifecycle(c, &Component::FixedUpdate, "FixedUpdate");
     });
     physics.step(static_cast<float>(kFixedDeltaTime));
   }
   dispatchPointerEvents(*this);
-  forEachComponent([](Component& c) {
+  forEachLive(components, [](Component& c) {
     if (c.started_) lifecycle(c, &Component::Update, "Update");
   });
   resumeTasks(Task::Wait::Condition);
-  forEachComponent([](Component& c) {
+  forEachLive(components, [](Component& c) {
     if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
   });
+  // Let go of the components now (a destroyed one may be freed), keeping
+  // the list's room for the next frame.
+  components.clear();
+  frameComponents_ = std::move(components);
   gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
   gui.beginFrame(input.frameEvents());
   forEachComponent([](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });

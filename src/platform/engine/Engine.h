@@ -103,6 +103,8 @@ class Engine {
 
   template <class F>
   void forEachComponent(F&& f);
+  template <class F>
+  static void forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f);
   void startCoroutine(Component& owner, Task task);
   void resumeTasks(Task::Wait wait);
   void resume(RunningTask& task);
@@ -113,6 +115,7 @@ class Engine {
   void runDeferredDestroys();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::shared_ptr<Component>> frameComponents_;
   std::unique_ptr<PlayerPrefs> playerPrefs_;
   std::vector<RunningTask> tasks_;
   std::vector<std::function<void()>> posted_;
