@@ -104,6 +104,8 @@ class Adapter {
   // Throws ScriptError, with nothing pushed, once the references were
   // released. (Both inline in Delegates.h: they run on every call.)
   inline int pushTarget(lua_State* L) const;
+  // StateHandle::runningCalls, counted by each call.
+  inline int& runningCalls() const;
   void release();
   bool released() const;
   bool withSelf() const { return withSelf_; }

@@ -336,9 +336,9 @@ void throwClosedState() { throw ScriptError(msg::kStateClosed); }
 
 void throwReleased() { throw ScriptError(msg::kReleased); }
 
-void throwCallFailure(lua_State* L) {
+void throwCallFailure(lua_State* L, bool ownHandler) {
   ScriptError error = popError(L);
-  lua_pop(L, 1);
+  if (ownHandler) lua_pop(L, 1);
   throw error;
 }
 

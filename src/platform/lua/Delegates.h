@@ -105,17 +105,19 @@ R readResult(lua_State* L, int idx) {
 
 // The failure paths of a callback call, out of line so that the call
 // itself stays small: a call from another thread, the closed state, the
-// released function, and the script's error (popped with the handler).
+// released function, and the script's error (popped, with a handler of the call's own).
 [[noreturn]] void throwOffMainThread();
 [[noreturn]] void throwClosedState();
 [[noreturn]] void throwReleased();
-[[noreturn]] void throwCallFailure(lua_State* L);
+[[noreturn]] void throwCallFailure(lua_State* L, bool ownHandler);
 
 inline lua_State* Adapter::state() const {
   if (std::this_thread::get_id() != mainThread_) [[unlikely]] throwOffMainThread();
   if (!handle_->callbacks) [[unlikely]] throwClosedState();
   return handle_->callbacks;
 }
+
+inline int& Adapter::runningCalls() const { return handle_->runningCalls; }
 
 inline int Adapter::pushTarget(lua_State* L) const {
   if (func_ == LUA_NOREF) [[unlikely]] throwReleased();
@@ -128,26 +130,32 @@ inline int Adapter::pushTarget(lua_State* L) const {
 // Call / CallWithSelf of an adapter: a protected call of its function with
 // the arguments pushed left to right, on the state's callback thread; its
 // stack is restored before the result (or the script's error, as
-// ScriptError) reaches the caller. The message handler is pushed for each
-// call: a call nested in a bound function running on that thread (a loader
-// hook inside `require`) sees that function's frame, not the thread's base.
+// ScriptError) reaches the caller. The message handler is the one the host
+// keeps at the thread's base; a call nested in another one (a loader hook
+// inside `require` in a callback) sees the frame of a bound function
+// instead, and pushes a handler of its own.
 template <class R, class... A>
 R callAdapter(const Adapter& adapter, A&... args) {
   lua_State* L = adapter.state();
   StackGuard guard(L);
-  const int handler = pushTracebackHandler(L);
+  int& running = adapter.runningCalls();
+  const bool ownHandler = running > 0;
+  const int handler = ownHandler ? pushTracebackHandler(L) : 1;
   int pushed = 0;
   try {
     pushed = adapter.pushTarget(L);
     // A push that throws has left nothing of its own on the stack.
     ((Value<std::remove_cvref_t<A>>::push(L, args), ++pushed), ...);
   } catch (...) {
-    lua_pop(L, pushed + 1);
+    lua_pop(L, pushed + (ownHandler ? 1 : 0));
     throw;
   }
-  if (lua_pcall(L, pushed - 1, std::is_void_v<R> ? 0 : 1, handler) != 0) throwCallFailure(L);
+  ++running;
+  const int status = lua_pcall(L, pushed - 1, std::is_void_v<R> ? 0 : 1, handler);
+  --running;
+  if (status != 0) throwCallFailure(L, ownHandler);
   if constexpr (std::is_void_v<R>) {
-    lua_pop(L, 1);
+    if (ownHandler) lua_pop(L, 1);
   } else {
     std::optional<R> result;
     std::optional<ScriptError> failure;
@@ -156,7 +164,7 @@ R callAdapter(const Adapter& adapter, A&... args) {
     } catch (const ScriptError& e) {
       failure = e;
     }
-    lua_pop(L, 2);
+    lua_pop(L, ownHandler ? 2 : 1);
     if (failure) throw *failure;
     return std::move(*result);
   }

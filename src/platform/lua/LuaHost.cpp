@@ -195,6 +195,7 @@ LuaHost::LuaHost() : handle_(std::make_shared<StateHandle>()) {
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_State* callbacks = lua_newthread(L);
   luaL_ref(L, LUA_REGISTRYINDEX);  // kept for the state's lifetime
+  pushTracebackHandler(callbacks);  // at the thread's base, for callback calls
   handle_->callbacks = callbacks;
 
   lua_pushcfunction(L, luaPrint);

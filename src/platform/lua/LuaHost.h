@@ -29,6 +29,9 @@ struct StateHandle {
   // The thread of the state that callbacks run on, so that a call leaves
   // the main stack alone. Cleared with L.
   lua_State* callbacks = nullptr;
+  // Callback calls running on `callbacks` (main thread only): with none,
+  // the thread's base holds the traceback handler at index 1.
+  int runningCalls = 0;
 
   // Registry references dropped off the main thread (or while nothing can
   // release them at once); the host releases them in `collect()`.

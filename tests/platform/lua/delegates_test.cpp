@@ -258,6 +258,7 @@ TEST_F(DelegatesTest, CreateDelegateAndRegistry) {
 TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   lua_State* thread = host.handle()->callbacks;
   ASSERT_NE(thread, nullptr);
+  const int base = lua_gettop(thread);  // what the host keeps there
   run(R"(
     trail = ''
     Owner.onRecv = function(n)
@@ -273,7 +274,7 @@ TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   )");
   Owner::onRecv(3);
   EXPECT_EQ(global("trail"), "3210!");
-  EXPECT_EQ(lua_gettop(thread), 0);
+  EXPECT_EQ(lua_gettop(thread), base);
 
   struct Unbound {};
   host.bindings().addTypeList(
@@ -283,7 +284,7 @@ TEST_F(DelegatesTest, NestedCallsAndFailuresLeaveTheCallbackThreadBalanced) {
   auto callback = gh::lua::Value<Callback<void(std::shared_ptr<Unbound>)>>::check(L(), -1);
   lua_pop(L(), 1);
   EXPECT_THROW(callback(std::make_shared<Unbound>()), std::logic_error);
-  EXPECT_EQ(lua_gettop(thread), 0);
+  EXPECT_EQ(lua_gettop(thread), base);
 }
 
 // The general types every state has: each is made from a script function,
