@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -21,7 +22,8 @@ gh::engine::PointerEvent::Type eventType(const Json& value) {
 float coordinate(const Json& line, const char* key) {
   const auto it = line.find(key);
   if (it == line.end()) throw std::runtime_error(std::string("no \"") + key + "\"");
-  if (!it->is_number() || !std::isfinite(it->get<double>()))
+  // Also within float range: the engine keeps positions as floats.
+  if (!it->is_number() || !(std::abs(it->get<double>()) <= std::numeric_limits<float>::max()))
     throw std::runtime_error(std::string("\"") + key + "\" must be a number");
   return it->get<float>();
 }
@@ -41,6 +43,10 @@ ScriptedPointerEvent parseLine(const std::string& text, int64_t previousFrame) {
   if (frame == line.end()) throw std::runtime_error("no \"frame\"");
   if (!frame->is_number_integer() || frame->get<int64_t>() < 1)
     throw std::runtime_error("\"frame\" must be a whole number of 1 or more");
+  // Far past any run, and small enough to add to the engine's frame count.
+  constexpr int64_t kLastFrame = 1'000'000'000'000;
+  if (frame->get<int64_t>() > kLastFrame)
+    throw std::runtime_error("\"frame\" must be at most " + std::to_string(kLastFrame));
   ScriptedPointerEvent out;
   out.frame = frame->get<int64_t>();
   if (out.frame < previousFrame)
