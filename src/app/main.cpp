@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 
@@ -12,13 +14,26 @@ std::map<std::string, CommandSetup>& registry() {
   return commands;
 }
 
-// Names the unknown command instead of CLI11's "A subcommand is required".
-bool isUnknownCommand(const std::string& word) { return !word.starts_with("-") && !registry().contains(word); }
-
-std::string commandList() {
-  std::string list;
-  for (const auto& entry : registry()) list += (list.empty() ? "" : ", ") + entry.first;
-  return list;
+// Names an unknown command or subcommand ("lzma foo") and the ones there are,
+// instead of CLI11's "A subcommand is required".
+std::string unknownCommand(CLI::App& app, int argc, char** argv) {
+  CLI::App* level = &app;
+  std::string path;
+  for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
+    const std::vector<CLI::App*> commands = level->get_subcommands([](CLI::App*) { return true; });
+    if (commands.empty()) break;
+    const std::string word = argv[i];
+    const auto known = std::find_if(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == word; });
+    if (known == commands.end()) {
+      std::string names;
+      for (CLI::App* c : commands) names += (names.empty() ? "" : ", ") + c->get_name();
+      return "gamehost: unknown command '" + path + word + "' (the commands: " + names + "; see gamehost " + path +
+             "--help)";
+    }
+    level = *known;
+    path += word + " ";
+  }
+  return {};
 }
 
 // A tool whose output did not reach standard output (a full disk) did not do
@@ -42,9 +57,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = 0;
   for (const auto& [name, setup] : gh::app::registry()) setup(app, exitCode);
-  if (argc > 1 && gh::app::isUnknownCommand(argv[1])) {
-    std::fprintf(stderr, "gamehost: unknown command '%s' (the commands: %s; see gamehost --help)\n", argv[1],
-                 gh::app::commandList().c_str());
+  if (const std::string unknown = gh::app::unknownCommand(app, argc, argv); !unknown.empty()) {
+    std::fprintf(stderr, "%s\n", unknown.c_str());
     return 2;
   }
   try {

@@ -98,6 +98,8 @@ TEST_F(ToolsTest, AnUnknownCommandOrUnwrittenOutputIsAnError) {
   } cases[] = {
       {{"bogus"}, "", 2, "gamehost: unknown command 'bogus' (the commands: api, bundle, echo-server, lzma, run, unzip; "
                          "see gamehost --help)"},
+      {{"lzma", "pack", "@plain.lua"}, "", 2,
+       "gamehost: unknown command 'lzma pack' (the commands: compress, decompress, test; see gamehost lzma --help)"},
       {{"api"}, "/dev/full", 1, kUnwritten},
       {{"api", "--json"}, "/dev/full", 1, kUnwritten},
       {{"lzma", "test", "@file.lzma"}, "/dev/full", 1, kUnwritten},
