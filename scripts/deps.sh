@@ -10,22 +10,24 @@
 set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries the host
-# links (the demo package is packed by gamehost itself), the CJK font the
-# renderer draws text with, and zip to make a package as the README shows.
+# links (SDL2 for the player's window; the demo package is packed by gamehost
+# itself), the CJK font the renderer draws text with, and zip to make a
+# package as the README shows.
 run_packages=(
   build-essential cmake ninja-build pkg-config zip
   libluajit2-5.1-dev libzip-dev zlib1g-dev liblzma-dev liblz4-dev
   libcurl4-openssl-dev libssl-dev libstb-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   fonts-wqy-microhei
-  libastcenc-dev
+  libastcenc-dev libsdl2-dev
 )
 # The suite, the benchmarks and CI: GoogleTest, Google Benchmark, clang for
-# the fuzz targets, the peers the tests start (nginx, openssl) and the
-# reference tools they compare with.
+# the fuzz targets, the peers the tests start (nginx, openssl, an X server for
+# the window with xdotool to click in it) and the reference tools they
+# compare with.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  nginx lzma-alone unzip openssl python3 procps git
+  nginx lzma-alone unzip openssl python3 procps git xvfb xdotool
 )
 
 list=false

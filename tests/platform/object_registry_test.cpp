@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Texture2D.h"
@@ -60,6 +61,26 @@ TEST(Input, PointerEventsLeaveThePointerState) {
   input.apply({PointerEvent::Type::Up, {16, 26}});
   EXPECT_FALSE(input.pointerPressed());
   EXPECT_EQ(input.pointerPosition(), (gh::engine::Vector2{16, 26}));
+}
+
+TEST(Input, EventsQueuedForAnEarlierFrameOvertakeLaterOnesAndKeepTheirOrder) {
+  using gh::engine::PointerEvent;
+  gh::engine::Input input;
+  input.queue(5, {PointerEvent::Type::Down, {5, 0}});
+  input.queue(2, {PointerEvent::Type::Down, {2, 0}});
+  input.queue(2, {PointerEvent::Type::Up, {2, 1}});
+  input.queue(5, {PointerEvent::Type::Up, {5, 1}});
+  const struct {
+    int64_t frame;
+    std::vector<gh::engine::Vector2> positions;
+  } frames[] = {{1, {}}, {2, {{2, 0}, {2, 1}}}, {4, {}}, {5, {{5, 0}, {5, 1}}}};
+  for (const auto& f : frames) {
+    input.beginFrame(f.frame);
+    std::vector<gh::engine::Vector2> positions;
+    for (const PointerEvent& e : input.frameEvents()) positions.push_back(e.position);
+    EXPECT_EQ(positions, f.positions) << "frame " << f.frame;
+  }
+  EXPECT_FALSE(input.eventsPending());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // pointer state, and the GUI pass and the event system see them in order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -60,8 +61,15 @@ class Input {
   }
 
   // Queues `event` for frame `frame` (Engine::frameCount() of the frame that
-  // receives it; the first frame is 1). Events keep the order queued.
-  void queue(int64_t frame, const PointerEvent& event) { queued_.push_back({frame, event}); }
+  // receives it; the first frame is 1). Events of one frame keep the order
+  // queued; an event goes after every event of its frame and earlier ones, so
+  // sources can mix (a window's events while an input script waits for a
+  // later frame).
+  void queue(int64_t frame, const PointerEvent& event) {
+    const auto at = std::upper_bound(queued_.begin(), queued_.end(), frame,
+                                     [](int64_t f, const Queued& queued) { return f < queued.frame; });
+    queued_.insert(at, {frame, event});
+  }
   // Moves the events of `frame` and earlier into this frame's list and
   // applies them. Called by the engine at the start of every frame.
   void beginFrame(int64_t frame) {
