@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/player_FrameOutput.h"
 #include "app/player_ChatEvent.h"
 #include "app/player_GuiDump.h"
 #include "app/player_Input.h"
@@ -77,6 +78,7 @@ struct Options {
   std::vector<std::string> chatEvents;
   int screenWidth = gh::engine::Screen::kDefaultWidth;
   int screenHeight = gh::engine::Screen::kDefaultHeight;
+  gh::app::FrameOutputOptions output;
 };
 
 // "WxH" with both sides from 1 to 16384 pixels; the error text otherwise.
@@ -158,7 +160,7 @@ volatile sig_atomic_t interrupted = 0;
 
 class Player {
  public:
-  explicit Player(const Options& options) : options_(options), screen_(stderr) {}
+  explicit Player(const Options& options) : options_(options), screen_(stderr), output_(options.output) {}
 
   int run() {
     if (const auto problem = gh::app::packageProblem(options_.package)) {
@@ -190,6 +192,10 @@ class Player {
         std::fprintf(stderr, "gamehost run: %s\n", e.what());
         return 2;
       }
+    }
+    if (const auto problem = output_.open(options_.screenWidth, options_.screenHeight)) {
+      std::fprintf(stderr, "gamehost run: %s\n", problem->c_str());
+      return 2;
     }
     std::error_code ec;
     const fs::path data = options_.data.empty() ? defaultDataDir(options_.package) : fs::path(options_.data);
@@ -230,6 +236,7 @@ class Player {
         std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpGui.c_str());
         dumped = false;
       }
+      if (!output_.finish(engine)) dumped = false;
       if (!lockstepError_.empty()) {
         std::fprintf(stderr, "gamehost run: %s\n", lockstepError_.c_str());
       } else if (boot->phase() == Main::Phase::Running) {
@@ -276,7 +283,9 @@ class Player {
       const auto now = Clock::now();
       if (options_.seconds && std::chrono::duration<double>(now - start).count() >= *options_.seconds) break;
       frame_.store(frame + 1, std::memory_order_relaxed);
+      output_.beforeFrame(engine);
       engine.step(std::chrono::duration<double>(now - last).count());
+      output_.afterFrame(engine);
       last = now;
       screen_.frame();
       if (boot.phase() == Main::Phase::Failed) break;
@@ -320,6 +329,7 @@ class Player {
   std::atomic<int64_t> frame_{0};
   std::string lockstepError_;
   std::vector<std::pair<std::string, gh::app::ChatEvent>> chatEvents_;
+  gh::app::FrameOutput output_;
 };
 
 void setup(CLI::App& app, int& exitCode) {
@@ -359,6 +369,20 @@ void setup(CLI::App& app, int& exitCode) {
   command->add_option("--dump-ui", options->dumpUi, "Write the loading screen's widgets as JSON at exit");
   command->add_option("--dump-gui", options->dumpGui,
                       "Write the last frame's GUI controls (kind, text, rect, color, on, window) as JSON at exit");
+  command->add_option("--screenshot", options->output.screenshot, "Write the last frame as a PNG file at exit")
+      ->type_name("FILE");
+  command
+      ->add_option_function<std::pair<int64_t, std::string>>(
+          "--screenshot-every",
+          [options](const std::pair<int64_t, std::string>& every) {
+            if (every.first < 1) throw CLI::ValidationError("--screenshot-every", "N must be 1 or more");
+            options->output.screenshotEvery = every.first;
+            options->output.screenshotDir = every.second;
+          },
+          "Write every Nth frame as DIR/frame-NNNNNN.png (the engine's frame number)")
+      ->type_name("N DIR");
+  command->add_flag("--window", options->output.window,
+                    "Show the frames in a desktop window; its mouse and touch drive the pointer, closing it quits");
   command->add_option("--input", options->input,
                       "Replay pointer events: one JSON object per line, {\"frame\": N, \"type\": "
                       "\"down\"|\"move\"|\"up\", \"x\": X, \"y\": Y} (frame 1 is the first frame after the main script's "

@@ -8,17 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
-// The one translation unit with stb_image_write's code: PNG into memory only,
-// so the file is written here, where a failed write or close is seen.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
+#include "decode/TexturePixels.h"
 
 namespace gh::app {
 namespace {
 
-std::optional<std::string> writeFile(const std::string& path, const std::string& bytes) {
+// Written here rather than by stb's own file writer, which ignores a failed
+// write or close.
+std::optional<std::string> writeFile(const std::string& path, const gh::Bytes& bytes) {
   const auto failed = [&path] { return "cannot write " + path + ": " + std::strerror(errno); };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return failed();
@@ -41,12 +40,12 @@ std::optional<std::string> writeFile(const std::string& path, const std::string&
 std::optional<std::string> writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
   if (width < 1 || height < 1 || !rgba)
     return "cannot write " + path + ": no picture (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-  std::string png;
-  const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-  };
-  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba, width * 4))
-    return "cannot write " + path + ": PNG encoding failed";
+  gh::Bytes png;
+  try {
+    png = gh::encodePng(width, height, rgba);
+  } catch (const std::runtime_error& e) {
+    return "cannot write " + path + ": " + e.what();
+  }
   return writeFile(path, png);
 }
 

@@ -62,16 +62,35 @@ bool displayNamed() {
   return false;
 }
 
+// SDL_VIDEODRIVER (a hint or the environment variable), or empty.
+std::string requestedDriver() {
+  const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return driver ? driver : "";
+}
+
 }  // namespace
 
 Window::Window(const std::string& title, int screenWidth, int screenHeight)
     : translator_(screenWidth, screenHeight) {
+  // Without a display SDL would try each driver in turn, print what the
+  // system libraries say, and settle on one that shows nothing.
+  const std::string requested = requestedDriver();
+  if (requested.empty() && !displayNamed())
+    throw std::runtime_error("cannot open a window: no display (DISPLAY is not set)");
   // Ctrl-C stays the player's: it ends the game after the current frame.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::string reason = std::string("cannot open a window: ") + SDL_GetError();
-    if (!displayNamed()) reason += " (DISPLAY is not set)";
-    throw std::runtime_error(reason);
+  // The frame is drawn already: copied straight into the window's shared
+  // memory image, not through a GPU texture (on a machine without a GPU that
+  // would be a second software renderer, OpenGL's, with threads of its own).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (requested.empty() && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* display = std::getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open a window: no display SDL can use (DISPLAY=") +
+                             (display ? display : "") + ")");
   }
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth,
                              screenHeight, SDL_WINDOW_SHOWN);

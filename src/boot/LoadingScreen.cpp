@@ -29,6 +29,7 @@ LoadingScreen makeLoadingScreen(engine::Engine& engine) {
   stretch->sizeDelta = {0, 0};
   screen.picture = picture.AddComponent<engine::RawImage>();
   screen.picture->color = {1, 1, 1, 0};
+  screen.picture->raycastTarget = false;
 
   engine::GameObject& text = engine.createObject(kLoadingTextPath);
   bottomStrip(text, 0, 52, 32);
@@ -36,16 +37,20 @@ LoadingScreen makeLoadingScreen(engine::Engine& engine) {
   screen.text->alignment = engine::TextAnchor::MiddleCenter;
   screen.text->fontSize = 22;
   screen.text->color = {1, 1, 1, 1};
+  screen.text->raycastTarget = false;
 
   engine::GameObject& track = engine.createObject("Canvas/Loading/Bg/Track");
   bottomStrip(track, 0.1f, 28, 12);
-  track.AddComponent<engine::Image>()->color = {0, 0, 0, 0.5f};
+  auto trackImage = track.AddComponent<engine::Image>();
+  trackImage->color = {0, 0, 0, 0.5f};
+  trackImage->raycastTarget = false;
 
   engine::GameObject& bar = engine.createObject(kLoadingBarPath);
   bottomStrip(bar, 0.1f, 28, 12);
   screen.bar = bar.AddComponent<engine::Image>();
   screen.bar->color = {0.35f, 0.8f, 0.45f, 1};
   screen.bar->setFillAmount(0);
+  screen.bar->raycastTarget = false;
   return screen;
 }
 

@@ -1,6 +1,7 @@
 // The loading screen Main reports to: a canvas over the whole screen with
 // the loading picture stretched over it (hidden until the picture arrives),
 // and near the bottom the status line above the progress bar and its track.
+// None of it takes taps: the game's own controls, made over it, get them.
 #pragma once
 
 #include <memory>

@@ -152,13 +152,15 @@ void astcToRgba(const Bytes& data, int32_t edge, int32_t width, int32_t height, 
   flipRows(out.data(), width, height);
 }
 
-Bytes encodePng(const RgbaImage& image) {
+Bytes encodePng(const RgbaImage& image) { return encodePng(image.width, image.height, image.pixels.data()); }
+
+Bytes encodePng(int32_t width, int32_t height, const uint8_t* rgba) {
   Bytes png;
   const auto sink = [](void* context, void* data, int size) {
     auto* out = static_cast<Bytes*>(context);
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   };
-  if (!stbi_write_png_to_func(sink, &png, image.width, image.height, 4, image.pixels.data(), image.width * 4))
+  if (!stbi_write_png_to_func(sink, &png, width, height, 4, rgba, width * 4))
     throw std::runtime_error("PNG encoding failed");
   return png;
 }

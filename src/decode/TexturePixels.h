@@ -28,5 +28,8 @@ std::optional<RgbaImage> textureToRgba(int32_t format, int32_t width, int32_t he
 void astcToRgba(const Bytes& data, int32_t edge, int32_t width, int32_t height, Bytes& out);
 
 Bytes encodePng(const RgbaImage& image);
+// PNG bytes of `width` x `height` RGBA8 pixels, first row at the top, rows
+// tightly packed. Throws when encoding fails.
+Bytes encodePng(int32_t width, int32_t height, const uint8_t* rgba);
 
 }  // namespace gh

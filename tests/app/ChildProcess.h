@@ -29,11 +29,12 @@ struct ChildResult {
 // the child `stopSignal` (by default SIGKILL: it ends at once), and the output
 // is still read to its end. A child still running after `timeout` is killed
 // and the result says so. With `stdoutFile` the child's stdout goes to that
-// file and only its stderr is read.
+// file and only its stderr is read. `onStart` gets the child's process id
+// once it runs.
 inline ChildResult runGamehost(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                                const std::function<bool(const std::string&)>& onOutput = {},
                                std::chrono::seconds timeout = std::chrono::seconds(60), int stopSignal = SIGKILL,
-                               const std::string& stdoutFile = {}) {
+                               const std::string& stdoutFile = {}, const std::function<void(pid_t)>& onStart = {}) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const int outFd = stdoutFile.empty() ? fds[1] : ::open(stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
@@ -67,6 +68,7 @@ inline ChildResult runGamehost(const std::vector<std::string>& args, const std::
   }
   ::close(fds[1]);
   if (outFd != fds[1]) ::close(outFd);
+  if (onStart) onStart(pid);
   ChildResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool stopped = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "app/player_Window.h"
@@ -80,7 +81,14 @@ TEST(PointerTranslator, WindowPixelsBecomeScreenPixelsFromTheBottomLeft) {
 
 class DummyWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    // SDL connects to D-Bus as it starts: not to the machine's buses (and
+    // libdbus keeps a read buffer to the end of the process, which the leak
+    // checker of the sanitizer build would report).
+    for (const char* bus : {"DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
+      ::setenv(bus, "unix:path=/nonexistent-gamehost-bus", 1);
+  }
 
   // The window surface's pixels as RGBA, top row first.
   static std::vector<uint8_t> shown(gh::app::Window& window) {

@@ -13,9 +13,6 @@ local function uiRoot()
   if not canvas:GetComponent(typeof(UnityEngine.UI.GraphicRaycaster)) then
     canvas:AddComponent(typeof(UnityEngine.UI.GraphicRaycaster))
   end
-  -- The loading screen is done with; its picture would lie under every tap.
-  local loading = GameObject.Find("Canvas/Loading")
-  if loading then loading:SetActive(false) end
   return canvas
 end
 
