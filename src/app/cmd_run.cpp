@@ -236,7 +236,9 @@ class Player {
         std::fprintf(stderr, "gamehost run: cannot write %s\n", options_.dumpGui.c_str());
         dumped = false;
       }
-      if (!output_.finish(engine)) dumped = false;
+      // A picture is a by-product of the run: a screenshot that cannot be
+      // written is reported in one line and leaves the run's status alone.
+      output_.finish(engine);
       if (!lockstepError_.empty()) {
         std::fprintf(stderr, "gamehost run: %s\n", lockstepError_.c_str());
       } else if (boot->phase() == Main::Phase::Running) {

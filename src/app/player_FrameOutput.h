@@ -37,7 +37,8 @@ class FrameOutput {
   // After a frame: draws it when the window or --screenshot-every wants it.
   void afterFrame(const gh::engine::Engine& engine);
   // At exit: writes --screenshot. False when any screenshot could not be
-  // written (each failure was reported on stderr in one line).
+  // written (each failure was reported on stderr in one line); the player
+  // reports it and keeps the run's exit status.
   bool finish(const gh::engine::Engine& engine);
 
  private:
