@@ -5,38 +5,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/player_Lockstep.h"
 #include "platform/LocalWork.h"
 #include "platform/MainThreadCall.h"
 #include "platform/Worker.h"
+#include "support/Gate.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A worker thread that holds its work until the gate opens.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    changed_.notify_all();
-  }
-  void pass() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 20s, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
+using gh::test::Gate;
 
 TEST(Lockstep, WaitsForHandedOffWorkAndNamesAWorkerHeldPastTheLimit) {
   gh::LocalWork work{"gated reader"};
@@ -45,7 +25,7 @@ TEST(Lockstep, WaitsForHandedOffWorkAndNamesAWorkerHeldPastTheLimit) {
   gh::Worker worker{"gated reader"};
   work.begin();
   worker.start([&](const gh::Worker::Token&) {
-    gate.pass();
+    gate.wait();
     resultPublished.store(true);
     work.end();
   });
@@ -69,7 +49,7 @@ TEST(Lockstep, AWorkerWaitingForTheMainThreadIsNotWaitedForUntilItsCallRan) {
   work.begin();
   worker.start([&](const gh::Worker::Token& token) {
     call.run([&] { hookRan.store(true); }, [&token] { return token.stopRequested(); });
-    gate.pass();
+    gate.wait();
     work.end();
   });
 

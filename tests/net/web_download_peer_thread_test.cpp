@@ -13,7 +13,7 @@
 
 #include "support/Compress.h"
 #include "net/http/DownloadRunner.h"
-#include "net/http/Gate.h"
+#include "support/Gate.h"
 #include "net/http/Ports.h"
 #include "net/http/RawHttpServer.h"
 #include "support/Files.h"

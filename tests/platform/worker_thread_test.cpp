@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "net/http/Gate.h"
+#include "support/Gate.h"
 #include "platform/Log.h"
 #include "platform/Worker.h"
 

@@ -13,7 +13,7 @@
 #include "ScriptBindTest.h"
 #include "net/WebDownload.h"
 #include "net/http/DownloadRunner.h"
-#include "net/http/Gate.h"
+#include "support/Gate.h"
 #include "net/http/NginxServer.h"
 #include "net/http/RawHttpServer.h"
 #include "support/Files.h"

@@ -14,6 +14,12 @@
 
 namespace gh::engine::render::testing {
 
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+constexpr Rgba8 kRed{255, 0, 0, 255};
+constexpr Rgba8 kGreen{0, 255, 0, 255};
+constexpr Rgba8 kBlue{0, 0, 255, 255};
+constexpr Rgba8 kWhite{255, 255, 255, 255};
+
 struct Difference {
   int differing = 0;
   int worst = 0;  // the largest channel difference seen

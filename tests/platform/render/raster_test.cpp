@@ -16,12 +16,12 @@ namespace {
 using testing::at;
 using testing::blankFrame;
 using testing::compare;
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
 
-constexpr Rgba8 kBlack{0, 0, 0, 255};
-constexpr Rgba8 kRed{255, 0, 0, 255};
-constexpr Rgba8 kGreen{0, 255, 0, 255};
-constexpr Rgba8 kBlue{0, 0, 255, 255};
-constexpr Rgba8 kWhite{255, 255, 255, 255};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 

@@ -25,12 +25,12 @@ namespace {
 using testing::at;
 using testing::blankFrame;
 using testing::compare;
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
 
-constexpr Rgba8 kBlack{0, 0, 0, 255};
-constexpr Rgba8 kRed{255, 0, 0, 255};
-constexpr Rgba8 kGreen{0, 255, 0, 255};
-constexpr Rgba8 kBlue{0, 0, 255, 255};
-constexpr Rgba8 kWhite{255, 255, 255, 255};
 
 Rgba8 over(Rgba8 src, Rgba8 dst) {
   const double a = src.a / 255.0;

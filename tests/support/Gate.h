@@ -1,6 +1,6 @@
-// A one-way gate between a test and a server thread: the server waits at it
-// until the test opens it (or a generous deadline passes, so that a failed
-// test cannot hang the server).
+// A one-way gate between a test and a worker or server thread: the thread
+// waits at it until the test opens it (or a generous deadline passes, so that
+// a failed test cannot hang the thread).
 #pragma once
 
 #include <chrono>
