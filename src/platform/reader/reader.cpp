@@ -84,7 +84,11 @@ class ThreadHandle {
   uint64_t generation_ = 0;
 };
 
-thread_local ThreadHandle handle;
+// Initial-exec: the handle lives in the static TLS block glibc keeps spare for
+// libraries loaded later, so reaching it takes no __tls_get_addr call. Through
+// that call the leak checker recorded a bogus dynamic TLS range for this
+// library now and then and crashed scanning it at exit.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadHandle handle;
 
 bool statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
   zip_stat_init(&st);
