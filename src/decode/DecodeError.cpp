@@ -1,20 +1,14 @@
 #include "decode/DecodeError.h"
 
-#include <algorithm>
-
 namespace US {
 
 std::string failureReport(const std::exception& e) {
   const auto* decode = dynamic_cast<const DecodeError*>(&e);
   if (!decode) return e.what();
-  const std::source_location& at = decode->check();
-  std::string file = at.file_name();
+  const CheckLocation& at = decode->check();
+  std::string file = at.file;
   file.erase(0, file.find_last_of('/') + 1);
-  // "void US::BF::readBlocks(...)": the qualified name alone.
-  std::string function = at.function_name();
-  function.erase(std::min(function.find('('), function.size()));
-  function.erase(0, function.find_last_of(' ') + 1);
-  return std::string(e.what()) + " (check: " + file + ":" + std::to_string(at.line()) + " in " + function + ")";
+  return std::string(e.what()) + " (check: " + file + ":" + std::to_string(at.line) + " in " + at.function + ")";
 }
 
 }  // namespace US

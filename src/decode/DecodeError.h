@@ -6,26 +6,38 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace US {
 
+// Where a check fired, filled in by the compiler at the throw. Not
+// std::source_location: clang 14 (the fuzz builds) has no builtin for it.
+struct CheckLocation {
+  const char* file = "";
+  int line = 0;
+  const char* function = "";
+
+  static constexpr CheckLocation here(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) {
+    return {file, line, function};
+  }
+};
+
 // Raised for every malformed or truncated input and for missing hooks. It
 // remembers where it was raised: the check that fired.
 class DecodeError : public std::runtime_error {
  public:
-  explicit DecodeError(const std::string& message, std::source_location check = std::source_location::current())
+  explicit DecodeError(const std::string& message, CheckLocation check = CheckLocation::here())
       : std::runtime_error(message), check_(check) {}
-  const std::source_location& check() const { return check_; }
+  const CheckLocation& check() const { return check_; }
 
  private:
-  std::source_location check_;
+  CheckLocation check_;
 };
 
 // The text of a failure for a corrupt-input report: a DecodeError's message
-// with the check that fired ("... (check: BF.cpp:143 in US::BF::readBlocks)"),
+// with the check that fired ("... (check: BF.cpp:143 in readBlocks)"),
 // any other exception's message as it is.
 std::string failureReport(const std::exception& e);
 

@@ -249,7 +249,7 @@ TEST_F(BadInputTest, ReportsNameTheCheckThatFired) {
                                                           US::EndianType::BigEndian));
   ASSERT_FALSE(af.valid);
   EXPECT_NE(af.parseError.find("(check: AF.cpp:"), std::string::npos) << af.parseError;
-  EXPECT_NE(af.parseError.find(" in US::AF::"), std::string::npos) << af.parseError;
+  EXPECT_NE(af.parseError.find(" in readBase5)"), std::string::npos) << af.parseError;
 
   const Bytes container = containers().front().second;
   try {
