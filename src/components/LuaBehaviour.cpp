@@ -33,7 +33,7 @@ void LuaBehaviour::OnDestroy() {
   component.reset();
 }
 
-void LuaBehaviour::run(const TableCallback& callback, const char* what) {
+void LuaBehaviour::run(const TableCallback& callback, std::string_view what) {
   if (callback) guardFrameCall(what, [&] { callback(component); });
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Callback.h"
@@ -45,7 +46,7 @@ class LuaBehaviour : public engine::Component {
     int32_t type = 0;
   };
   using Values = std::vector<std::shared_ptr<ValueData>>;
-  using TableCallback = Callback<void(ScriptTableRef)>;
+  using TableCallback = Callback<void(const ScriptTableRef&)>;
 
   LuaBehaviour() = default;
   // The set-up a scene gives the object, in place before creation runs.
@@ -77,7 +78,7 @@ class LuaBehaviour : public engine::Component {
 
  private:
   // Runs `callback` with `component` under the frame guard, when it is set.
-  void run(const TableCallback& callback, const char* what);
+  void run(const TableCallback& callback, std::string_view what);
 };
 
 }  // namespace gh

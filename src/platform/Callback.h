@@ -91,6 +91,17 @@ class Callback<R(Args...)> {
     return true;
   }
 
+  // The entries as one shared value; fromShared of it makes this callback
+  // again. A maker that hands out many equal callbacks (one script function
+  // bound to many objects) lets them share one set of entries this way.
+  std::weak_ptr<const void> share() const { return entries_; }
+  // `entries` must come from share() of a callback of this same type.
+  static Callback fromShared(const std::shared_ptr<const void>& entries) {
+    Callback c;
+    c.entries_ = std::static_pointer_cast<const Entries>(entries);
+    return c;
+  }
+
   size_t entryCount() const { return entries_ ? entries_->size() : 0; }
   // The identity of entry `i` (the adapter object for script callbacks).
   const std::shared_ptr<const void>& target(size_t i) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,77 @@ TEST(Engine, ChangesDuringUpdateReachTheRestOfTheFrame) {
   added.clear();
   engine.step(0.0);
   EXPECT_EQ(added, (std::vector<std::string>{"Start", "Update", "Late"}));
+}
+
+// The frame's list of components is kept between frames; it must not keep
+// a destroyed component alive past the frame it was destroyed in, nor
+// outlive a destruction between frames.
+TEST(Engine, ADestroyedComponentIsFreedByTheEndOfItsFrame) {
+  struct Killer : Component {
+    std::function<void()> kill;
+    void Update() override {
+      if (kill) std::exchange(kill, nullptr)();
+    }
+  };
+  std::vector<std::string> trace;
+  Engine engine;
+  auto killer = engine.createObject("Killer").AddComponent<Killer>();
+  auto add = [&](const char* name) {
+    std::weak_ptr<Recorder> weak = engine.createObject(name).AddComponent<Recorder>(&trace);
+    return weak;
+  };
+  auto betweenFrames = add("A"), inFrame = add("B"), deferred = add("C"), withObject = add("D");
+  engine.step(0.0);
+  ASSERT_FALSE(betweenFrames.expired());
+
+  engine.destroyImmediate(*betweenFrames.lock());
+  EXPECT_TRUE(betweenFrames.expired()) << "destroyed between frames";
+
+  killer->kill = [&] {
+    engine.destroyImmediate(*inFrame.lock());
+    engine.destroy(*deferred.lock());
+    engine.destroyImmediate(*engine.find("D"));
+  };
+  engine.step(0.0);
+  EXPECT_TRUE(inFrame.expired()) << "destroyed during a tick";
+  EXPECT_TRUE(deferred.expired()) << "destroyed at the frame's end";
+  EXPECT_TRUE(withObject.expired()) << "its object destroyed during a tick";
+}
+
+// Whether an object's components tick follows its own state and every
+// parent's, through activations and moves.
+TEST(Engine, TicksFollowTheObjectAndItsParentsActiveState) {
+  std::vector<std::string> trace;
+  Engine engine;
+  auto& top = engine.createObject("Top");
+  auto& middle = engine.createObject("Top/Middle");
+  auto& leaf = engine.createObject("Top/Middle/Leaf");
+  auto& elsewhere = engine.createObject("Elsewhere");
+  leaf.AddComponent<Recorder>(&trace);
+  engine.step(0.0);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool ticks;
+  };
+  const Case cases[] = {
+      {"top off", [&] { top.SetActive(false); }, false},
+      {"middle off under a top that is off", [&] { middle.SetActive(false); }, false},
+      {"top on, middle still off", [&] { top.SetActive(true); }, false},
+      {"middle on", [&] { middle.SetActive(true); }, true},
+      {"elsewhere off", [&] { elsewhere.SetActive(false); }, true},
+      {"middle moved under elsewhere", [&] { middle.setParent(&elsewhere); }, false},
+      {"elsewhere on", [&] { elsewhere.SetActive(true); }, true},
+      {"middle moved to the scene's root", [&] { middle.setParent(nullptr); }, true},
+      {"leaf off", [&] { leaf.SetActive(false); }, false},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    trace.clear();
+    engine.step(0.0);
+    EXPECT_EQ(leaf.activeInHierarchy(), c.ticks) << c.what;
+    EXPECT_EQ(std::find(trace.begin(), trace.end(), "Update") != trace.end(), c.ticks) << c.what;
+  }
 }
 
 TEST(Engine, FindsObjectsByPath) {

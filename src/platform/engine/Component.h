@@ -53,6 +53,9 @@ class Component : public std::enable_shared_from_this<Component>, public EngineO
   friend class GameObject;
   friend class Engine;
   GameObject* gameObject_ = nullptr;
+  // The object's activeInHierarchy, kept by the object: the frame passes
+  // test it for every component without reaching the object.
+  bool objectActive_ = false;
   bool enabled_ = true;
   bool started_ = false;
   bool destroyed_ = false;

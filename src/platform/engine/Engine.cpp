@@ -39,6 +39,7 @@ void collectAll(GameObject& object, std::vector<std::shared_ptr<Component>>& out
   for (const auto& child : object.children()) collectAll(*child, out);
 }
 
+// The active part of the tree only.
 void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
   if (!object.activeSelf()) return;
   for (const auto& c : object.components()) out.push_back(c);
@@ -71,7 +72,7 @@ void Component::StartCoroutine(Task task) {
 // -- GameObject ---------------------------------------------------------------
 
 GameObject::GameObject(Engine& engine, std::string name, GameObject* parent)
-    : engine_(&engine), name_(std::move(name)), parent_(parent) {}
+    : engine_(&engine), name_(std::move(name)), parent_(parent), activeInHierarchy_(!parent || parent->activeInHierarchy_) {}
 
 GameObject::~GameObject() = default;
 
@@ -79,19 +80,27 @@ std::string GameObject::path() const {
   return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
-bool GameObject::activeInHierarchy() const {
-  return active_ && (!parent_ || parent_->activeInHierarchy());
+void GameObject::refreshActiveInHierarchy() {
+  const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+  // Below an object whose state stays, every state stays.
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (const auto& c : components_) c->objectActive_ = now;
+  for (const auto& child : children_) child->refreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
   if (active_ == active) return;
-  const bool wasActive = activeInHierarchy();
+  const bool wasActive = activeInHierarchy_;
   active_ = active;
+  refreshActiveInHierarchy();
   setActiveInternal(wasActive);
 }
 
+// The enable or disable calls of a change of activeInHierarchy_, which is
+// already up to date for the whole subtree.
 void GameObject::setActiveInternal(bool wasActive) {
-  const bool nowActive = activeInHierarchy();
+  const bool nowActive = activeInHierarchy_;
   if (wasActive == nowActive) return;
   for (const auto& c : std::vector(components_)) {
     if (c->destroyed() || !c->enabled()) continue;
@@ -107,18 +116,21 @@ void GameObject::setActiveInternal(bool wasActive) {
 
 void GameObject::setParent(GameObject* parent) {
   if (parent == parent_) return;
-  const bool wasActive = activeInHierarchy();
+  const bool wasActive = activeInHierarchy_;
   auto& from = parent_ ? parent_->children_ : engine_->roots_;
   auto it = std::find_if(from.begin(), from.end(), [this](const auto& o) { return o.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
   from.erase(it);
   parent_ = parent;
   (parent ? parent->children_ : engine_->roots_).push_back(std::move(self));
+  engine_->sceneChanged();
+  refreshActiveInHierarchy();
   setActiveInternal(wasActive);
 }
 
 GameObject& GameObject::addChild(std::string name) {
   children_.push_back(std::make_unique<GameObject>(*engine_, std::move(name), this));
+  engine_->sceneChanged();
   return *children_.back();
 }
 
@@ -139,7 +151,9 @@ GameObject* GameObject::findChild(std::string_view relativePath) const {
 
 void GameObject::attach(const std::shared_ptr<Component>& component) {
   component->gameObject_ = this;
+  component->objectActive_ = activeInHierarchy_;
   components_.push_back(component);
+  engine_->sceneChanged();
   lifecycle(*component, &Component::Awake, "Awake");
   if (!component->destroyed() && component->enabled() && activeInHierarchy())
     lifecycle(*component, &Component::OnEnable, "OnEnable");
@@ -147,6 +161,7 @@ void GameObject::attach(const std::shared_ptr<Component>& component) {
 
 void GameObject::removeComponent(const Component* component) {
   std::erase_if(components_, [component](const auto& c) { return c.get() == component; });
+  engine_->sceneChanged();
 }
 
 // -- Engine -------------------------------------------------------------------
@@ -169,16 +184,12 @@ GameObject& Engine::createObject(std::string_view path) {
       if (node) {
         next = &node->addChild(std::string(part));
       } else {
-        roots_.push_back(std::make_unique<GameObject>(*this, std::string(part), nullptr));
-        next = roots_.back().get();
+        next = &addRoot(std::string(part));
       }
     }
     node = next;
   }
-  if (!node) {
-    roots_.push_back(std::make_unique<GameObject>(*this, "GameObject", nullptr));
-    node = roots_.back().get();
-  }
+  if (!node) node = &addRoot("GameObject");
   return *node;
 }
 
@@ -193,25 +204,36 @@ GameObject* Engine::find(std::string_view path) const {
   return nullptr;
 }
 
-// The ticks of one frame share one list of the scene's components, taken
-// after the posted functions ran: a component added later in the frame has
-// not started, so no tick of this frame would call it anyway.
+// The ticks of a frame go through one list of the scene's components. It is
+// taken again only when the scene's shape changed, at the frame's start and
+// before the GUI pass: an object made in a frame tick has not started, so no
+// later tick of that frame would call it anyway.
+const std::vector<std::shared_ptr<Component>>& Engine::frameComponents() {
+  if (listedVersion_ != sceneVersion_) {
+    frameComponents_.clear();
+    for (const auto& root : roots_) collectAll(*root, frameComponents_);
+    listedVersion_ = sceneVersion_;
+  }
+  return frameComponents_;
+}
+
 template <class F>
 void Engine::forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f) {
   for (const auto& c : components)
-    if (!c->destroyed() && c->enabled() && c->gameObject().activeInHierarchy()) f(*c);
+    if (!c->destroyed_ && c->enabled_ && c->objectActive_) f(*c);
 }
 
+// A list of its own: shutdown may come from inside a frame pass.
 template <class F>
 void Engine::forEachComponent(F&& f) {
   std::vector<std::shared_ptr<Component>> all;
   for (const auto& root : roots_) collect(*root, all);
-  for (const auto& c : all)
-    if (!c->destroyed() && c->enabled() && c->gameObject().activeInHierarchy()) f(*c);
+  forEachLive(all, f);
 }
 
 void Engine::step(double dt) {
   if (shutDown_) return;
+  stepping_ = true;
   deltaTime_ = dt;
   time_ += dt;
   ++frameCount_;
@@ -220,9 +242,7 @@ void Engine::step(double dt) {
   Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
-  std::vector<std::shared_ptr<Component>> components = std::move(frameComponents_);
-  components.clear();
-  for (const auto& root : roots_) collectAll(*root, components);
+  const std::vector<std::shared_ptr<Component>>& components = frameComponents();
   forEachLive(components, [](Component& c) {
     if (!c.started_) {
       c.started_ = true;
@@ -244,16 +264,16 @@ void Engine::step(double dt) {
   forEachLive(components, [](Component& c) {
     if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
   });
-  // Let go of the components now (a destroyed one may be freed), keeping
-  // the list's room for the next frame.
-  components.clear();
-  frameComponents_ = std::move(components);
   gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
   gui.beginFrame(input.frameEvents());
-  forEachComponent([](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
+  forEachLive(frameComponents(), [](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
   gui.endFrame();
   resumeTasks(Task::Wait::EndOfFrame);
   runDeferredDestroys();
+  stepping_ = false;
+  // A destroyed component is let go of now (and may be freed); the list
+  // keeps its room for the next frame.
+  if (listedVersion_ != sceneVersion_) frameComponents_.clear();
 }
 
 void Engine::shutdown() {
@@ -350,6 +370,7 @@ void Engine::eraseObject(GameObject& object) {
   });
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
   std::erase_if(siblings, [&](const auto& o) { return o.get() == &object; });
+  sceneChanged();
 }
 
 void Engine::destroy(GameObject& object) { pendingObjectDestroys_.push_back(&object); }

@@ -49,6 +49,7 @@ class Engine {
   // hold any character, '/' included).
   GameObject& addRoot(std::string name) {
     roots_.push_back(std::make_unique<GameObject>(*this, std::move(name), nullptr));
+    sceneChanged();
     return *roots_.back();
   }
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
@@ -105,6 +106,14 @@ class Engine {
   void forEachComponent(F&& f);
   template <class F>
   static void forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f);
+  // An object or component was added, removed or moved: the frame's list
+  // of components is taken again before its next use. Between frames the
+  // list goes at once, so that nothing destroyed then is kept alive by it.
+  void sceneChanged() {
+    ++sceneVersion_;
+    if (!stepping_) frameComponents_.clear();
+  }
+  const std::vector<std::shared_ptr<Component>>& frameComponents();
   void startCoroutine(Component& owner, Task task);
   void resumeTasks(Task::Wait wait);
   void resume(RunningTask& task);
@@ -115,7 +124,11 @@ class Engine {
   void runDeferredDestroys();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
+  // Every component of the scene in tick order, kept from frame to frame
+  // while the scene's shape stays as it was (version `listedVersion_`).
   std::vector<std::shared_ptr<Component>> frameComponents_;
+  uint64_t sceneVersion_ = 1;
+  uint64_t listedVersion_ = 0;
   std::unique_ptr<PlayerPrefs> playerPrefs_;
   std::vector<RunningTask> tasks_;
   std::vector<std::function<void()>> posted_;
@@ -127,6 +140,7 @@ class Engine {
   int64_t frameCount_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  bool stepping_ = false;
   const std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
 };
 

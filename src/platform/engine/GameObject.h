@@ -27,7 +27,7 @@ class GameObject {
   std::string path() const;
 
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   Vector3 localPosition;
@@ -68,12 +68,17 @@ class GameObject {
   friend class Component;
   void attach(const std::shared_ptr<Component>& component);
   void setActiveInternal(bool wasActive);
+  // Brings activeInHierarchy_ of this object and below up to date.
+  void refreshActiveInHierarchy();
   void removeComponent(const Component* component);
 
   Engine* engine_;
   std::string name_;
   GameObject* parent_;
   bool active_ = true;
+  // active_ and that of every parent; kept, not walked: every frame pass
+  // asks it of every component.
+  bool activeInHierarchy_;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
   std::shared_ptr<char> lifetime_ = std::make_shared<char>();

@@ -110,6 +110,15 @@ class Adapter {
   bool released() const;
   bool withSelf() const { return withSelf_; }
   const void* functionId() const { return functionId_; }
+  // The entries of the last callback of type `tag` made from this adapter
+  // (Callback::share), while one of them lives; else nullptr.
+  std::shared_ptr<const void> sharedEntries(const void* tag) const {
+    return tag == entriesTag_ ? entries_.lock() : nullptr;
+  }
+  void setSharedEntries(const void* tag, std::weak_ptr<const void> entries) {
+    entriesTag_ = tag;
+    entries_ = std::move(entries);
+  }
 
  private:
   std::shared_ptr<StateHandle> handle_;
@@ -119,6 +128,9 @@ class Adapter {
   const void* functionId_;
   // Adapters are made by scripts, so on the thread that runs them.
   const std::thread::id mainThread_ = std::this_thread::get_id();
+  // Weak: the entries own the adapter.
+  const void* entriesTag_ = nullptr;
+  std::weak_ptr<const void> entries_;
 };
 
 }  // namespace gh::lua

@@ -189,10 +189,18 @@ template <class Sig>
 struct AdapterCallback;
 template <class R, class... A>
 struct AdapterCallback<R(A...)> {
+  // Every callback of this type made from one adapter shares one set of
+  // entries, so a function bound to a thousand objects is one entry in
+  // memory. The entry's target owns the adapter its function calls.
   static Callback<R(A...)> make(const std::shared_ptr<Adapter>& adapter) {
-    return Callback<R(A...)>::withTarget(adapter, [adapter](A... args) -> R {
-      return callAdapter<R, A...>(*adapter, args...);
+    using Type = Callback<R(A...)>;
+    const void* tag = &CallbackTag<R(A...)>::id;
+    if (std::shared_ptr<const void> shared = adapter->sharedEntries(tag)) return Type::fromShared(shared);
+    Type made = Type::withTarget(adapter, [target = adapter.get()](A... args) -> R {
+      return callAdapter<R, A...>(*target, args...);
     });
+    adapter->setSharedEntries(tag, made.share());
+    return made;
   }
 };
 

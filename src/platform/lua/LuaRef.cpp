@@ -25,10 +25,9 @@ Ref& Ref::operator=(Ref&& other) noexcept {
 
 bool Ref::valid() const { return handle_ && handle_->L && ref_ != LUA_NOREF && ref_ != LUA_REFNIL; }
 
-void Ref::push(lua_State* L) const {
+void Ref::throwNotPushable() const {
   if (!handle_ || !handle_->L) throw ScriptError(msg::kStateClosed);
-  if (ref_ == LUA_NOREF) throw ScriptError(msg::kReleased);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  throw ScriptError(msg::kReleased);
 }
 
 void Ref::reset() {

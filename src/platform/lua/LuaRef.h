@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/lua/Lua.h"
 #include "platform/lua/LuaHost.h"
 #include "platform/script_host.h"
 
@@ -24,16 +25,21 @@ class Ref {
   Ref& operator=(const Ref&) = delete;
 
   // Pushes the value; throws ScriptError when the state has closed or the
-  // reference was released.
-  void push(lua_State* L) const;
+  // reference was released. Inline: every callback call with a table runs it.
+  void push(lua_State* L) const {
+    if (!handle_ || !handle_->L || ref_ == LUA_NOREF) [[unlikely]] throwNotPushable();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  }
   bool valid() const;
   // The state the value lives in, or nullptr once it closed.
   lua_State* state() const { return handle_ ? handle_->L : nullptr; }
   void reset();
 
  private:
+  [[noreturn]] void throwNotPushable() const;
+
   std::shared_ptr<StateHandle> handle_;
-  int ref_ = -2;  // LUA_NOREF
+  int ref_ = LUA_NOREF;
 };
 
 // A script table held by the host (the socket worker's receive table, ...).

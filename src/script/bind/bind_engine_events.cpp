@@ -156,7 +156,7 @@ void registerEngineCallbackTypes(lua_State* L) {
   registerCallbackType<void(std::string)>(L, "UnityEngine.Events.UnityAction_string");
   registerCallbackType<void(Vector2)>(L, "UnityEngine.Events.UnityAction_Vector2");
   registerCallbackType<void(Vector3)>(L, "UnityEngine.Events.UnityAction_Vector3");
-  registerCallbackType<void(ScriptTableRef)>(L, "UnityEngine.Events.UnityAction_LuaTable");
+  registerCallbackType<void(const ScriptTableRef&)>(L, "UnityEngine.Events.UnityAction_LuaTable");
   registerCallbackType<void(std::shared_ptr<engine::SpriteRenderer>)>(L, "UnityEngine.Events.UnityAction_SpriteRenderer");
   registerCallbackType<void(std::shared_ptr<engine::Collision>)>(L, "UnityEngine.Events.UnityAction_Collision");
   registerCallbackType<void(std::shared_ptr<engine::PointerEventData>)>(
