@@ -48,6 +48,19 @@ TEST(Engine, LifecycleOrderAndFixedTicks) {
   EXPECT_EQ(trace, (std::vector<std::string>{"Quit", "OnDisable", "OnDestroy"}));
 }
 
+// The passes call only the classes that implement a message; a class gets
+// the messages its bases implement.
+TEST(Engine, ASubclassGetsTheMessagesItsBaseImplements) {
+  struct Inheriting : Recorder {
+    using Recorder::Recorder;
+  };
+  std::vector<std::string> trace;
+  Engine engine;
+  engine.createObject("Heir").AddComponent<Inheriting>(&trace);
+  engine.step(0.02);
+  EXPECT_EQ(trace, (std::vector<std::string>{"Awake", "OnEnable", "Start", "Fixed", "Update", "Late"}));
+}
+
 // What a frame tick changes in the scene is seen by the rest of the frame:
 // an object activated, a component destroyed or added during Update.
 TEST(Engine, ChangesDuringUpdateReachTheRestOfTheFrame) {

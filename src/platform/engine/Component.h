@@ -1,8 +1,10 @@
 // Components: behaviour attached to a scene object, called by the engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/ObjectRegistry.h"
 #include "platform/engine/Task.h"
@@ -14,6 +16,10 @@ class GameObject;
 
 class Component : public std::enable_shared_from_this<Component>, public EngineObject {
  public:
+  // The frame messages whose call a component's class may leave out when it
+  // does not implement them: the engine calls only the classes that do.
+  enum Message : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8 };
+
   Component() : EngineObject(ObjectKind::Component) {}
   ~Component() override = default;
 
@@ -44,6 +50,8 @@ class Component : public std::enable_shared_from_this<Component>, public EngineO
   void setEnabled(bool enabled);
   bool destroyed() const { return destroyed_; }
   bool started() const { return started_; }
+  // Component::Message bits.
+  uint8_t messages() const { return messages_; }
 
   // Runs `task` over frames on the main thread; dropped when this component
   // is torn down.
@@ -59,6 +67,21 @@ class Component : public std::enable_shared_from_this<Component>, public EngineO
   bool enabled_ = true;
   bool started_ = false;
   bool destroyed_ = false;
+  uint8_t messages_ = kFixedUpdate | kUpdate | kLateUpdate | kOnGUI;
 };
+
+// The messages class T implements: where T (or a class between it and
+// Component) overrides a message, the member's address has that class's
+// type instead of Component's.
+template <class T>
+constexpr uint8_t implementedMessages() {
+  using Inherited = void (Component::*)();
+  uint8_t messages = 0;
+  if (!std::is_same_v<decltype(&T::FixedUpdate), Inherited>) messages |= Component::kFixedUpdate;
+  if (!std::is_same_v<decltype(&T::Update), Inherited>) messages |= Component::kUpdate;
+  if (!std::is_same_v<decltype(&T::LateUpdate), Inherited>) messages |= Component::kLateUpdate;
+  if (!std::is_same_v<decltype(&T::OnGUI), Inherited>) messages |= Component::kOnGUI;
+  return messages;
+}
 
 }  // namespace gh::engine

@@ -204,21 +204,33 @@ GameObject* Engine::find(std::string_view path) const {
   return nullptr;
 }
 
-// The ticks of a frame go through one list of the scene's components. It is
-// taken again only when the scene's shape changed, at the frame's start and
-// before the GUI pass: an object made in a frame tick has not started, so no
-// later tick of that frame would call it anyway.
-const std::vector<std::shared_ptr<Component>>& Engine::frameComponents() {
-  if (listedVersion_ != sceneVersion_) {
-    frameComponents_.clear();
-    for (const auto& root : roots_) collectAll(*root, frameComponents_);
-    listedVersion_ = sceneVersion_;
-  }
-  return frameComponents_;
+// The ticks of a frame go through the lists of the scene's components. They
+// are taken again only when the scene's shape changed, at the frame's start
+// and before the GUI pass: an object made in a frame tick has not started, so
+// no later tick of that frame would call it anyway.
+void Engine::FrameLists::clear() {
+  for (auto* list : {&fixedUpdate, &update, &lateUpdate, &onGUI}) list->clear();
+  all.clear();
+  unstarted = 0;
 }
 
-template <class F>
-void Engine::forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f) {
+const Engine::FrameLists& Engine::frameLists() {
+  if (listedVersion_ == sceneVersion_) return frame_;
+  frame_.clear();
+  for (const auto& root : roots_) collectAll(*root, frame_.all);
+  for (const auto& c : frame_.all) {
+    if (!c->started_) ++frame_.unstarted;
+    if (c->messages_ & Component::kFixedUpdate) frame_.fixedUpdate.push_back(c.get());
+    if (c->messages_ & Component::kUpdate) frame_.update.push_back(c.get());
+    if (c->messages_ & Component::kLateUpdate) frame_.lateUpdate.push_back(c.get());
+    if (c->messages_ & Component::kOnGUI) frame_.onGUI.push_back(c.get());
+  }
+  listedVersion_ = sceneVersion_;
+  return frame_;
+}
+
+template <class List, class F>
+void Engine::forEachLive(const List& components, F&& f) {
   for (const auto& c : components)
     if (!c->destroyed_ && c->enabled_ && c->objectActive_) f(*c);
 }
@@ -242,38 +254,42 @@ void Engine::step(double dt) {
   Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
-  const std::vector<std::shared_ptr<Component>>& components = frameComponents();
-  forEachLive(components, [](Component& c) {
-    if (!c.started_) {
-      c.started_ = true;
-      lifecycle(c, &Component::Start, "Start");
-    }
-  });
+  FrameLists& lists = frame_;
+  frameLists();
+  if (lists.unstarted > 0) {
+    forEachLive(lists.all, [&](Component& c) {
+      if (!c.started_) {
+        c.started_ = true;
+        --lists.unstarted;
+        lifecycle(c, &Component::Start, "Start");
+      }
+    });
+  }
   while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
     fixedTime_ += kFixedDeltaTime;
-    forEachLive(components, [](Component& c) {
+    forEachLive(lists.fixedUpdate, [](Component& c) {
       if (c.started_) lifecycle(c, &Component::FixedUpdate, "FixedUpdate");
     });
     physics.step(static_cast<float>(kFixedDeltaTime));
   }
   dispatchPointerEvents(*this);
-  forEachLive(components, [](Component& c) {
+  forEachLive(lists.update, [](Component& c) {
     if (c.started_) lifecycle(c, &Component::Update, "Update");
   });
   resumeTasks(Task::Wait::Condition);
-  forEachLive(components, [](Component& c) {
+  forEachLive(lists.lateUpdate, [](Component& c) {
     if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
   });
   gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
   gui.beginFrame(input.frameEvents());
-  forEachLive(frameComponents(), [](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
+  forEachLive(frameLists().onGUI, [](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
   gui.endFrame();
   resumeTasks(Task::Wait::EndOfFrame);
   runDeferredDestroys();
   stepping_ = false;
-  // A destroyed component is let go of now (and may be freed); the list
-  // keeps its room for the next frame.
-  if (listedVersion_ != sceneVersion_) frameComponents_.clear();
+  // A destroyed component is let go of now (and may be freed); the lists
+  // keep their room for the next frame.
+  if (listedVersion_ != sceneVersion_) frame_.clear();
 }
 
 void Engine::shutdown() {

@@ -104,16 +104,25 @@ class Engine {
 
   template <class F>
   void forEachComponent(F&& f);
-  template <class F>
-  static void forEachLive(const std::vector<std::shared_ptr<Component>>& components, F&& f);
-  // An object or component was added, removed or moved: the frame's list
-  // of components is taken again before its next use. Between frames the
-  // list goes at once, so that nothing destroyed then is kept alive by it.
+  template <class List, class F>
+  static void forEachLive(const List& components, F&& f);
+  // An object or component was added, removed or moved: the frame's lists
+  // of components are taken again before their next use. Between frames
+  // they go at once, so that nothing destroyed then is kept alive by them.
   void sceneChanged() {
     ++sceneVersion_;
-    if (!stepping_) frameComponents_.clear();
+    if (!stepping_) frame_.clear();
   }
-  const std::vector<std::shared_ptr<Component>>& frameComponents();
+  // The scene's components in tick order, and those of each message.
+  struct FrameLists {
+    std::vector<std::shared_ptr<Component>> all;
+    std::vector<Component*> fixedUpdate, update, lateUpdate, onGUI;
+    // Listed components that have not started: while there are any, the
+    // start pass runs.
+    size_t unstarted = 0;
+    void clear();
+  };
+  const FrameLists& frameLists();
   void startCoroutine(Component& owner, Task task);
   void resumeTasks(Task::Wait wait);
   void resume(RunningTask& task);
@@ -124,9 +133,9 @@ class Engine {
   void runDeferredDestroys();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  // Every component of the scene in tick order, kept from frame to frame
-  // while the scene's shape stays as it was (version `listedVersion_`).
-  std::vector<std::shared_ptr<Component>> frameComponents_;
+  // Kept from frame to frame while the scene's shape stays as it was
+  // (version `listedVersion_`). The message lists point into `all`.
+  FrameLists frame_;
   uint64_t sceneVersion_ = 1;
   uint64_t listedVersion_ = 0;
   std::unique_ptr<PlayerPrefs> playerPrefs_;

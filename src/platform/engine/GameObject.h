@@ -47,6 +47,7 @@ class GameObject {
   template <class T, class... A>
   std::shared_ptr<T> AddComponent(A&&... args) {
     auto component = std::make_shared<T>(std::forward<A>(args)...);
+    component->messages_ = implementedMessages<T>();
     attach(component);
     return component;
   }
