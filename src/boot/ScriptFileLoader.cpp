@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "boot/SevenZipHelper.h"
 #include "platform/WholeFile.h"
@@ -24,16 +25,27 @@ bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string replaceAll(const std::string& pattern, const std::string& name) {
+// The pattern with every "?" replaced by `name`, in one allocation: every
+// require builds one for each pattern it tries.
+std::string replaceAll(const std::string& pattern, std::string_view name) {
+  const size_t marks = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), '?'));
   std::string out;
-  for (char c : pattern) {
-    if (c == '?') {
-      out += name;
-    } else {
-      out += c;
-    }
+  out.reserve(pattern.size() - marks + marks * name.size());
+  size_t from = 0;
+  for (size_t at = pattern.find('?'); at != std::string::npos; at = pattern.find('?', from)) {
+    out.append(pattern, from, at - from).append(name);
+    from = at + 1;
   }
-  return out;
+  return out.append(pattern, from);
+}
+
+// The name a pattern's "?" stands for: the script name without ".lua".
+std::string_view withoutLuaSuffix(const std::string& fileName) {
+  return endsWith(fileName, ".lua") ? std::string_view(fileName).substr(0, fileName.size() - 4) : fileName;
+}
+
+std::string rootedPath(const std::string& fileName) {
+  return endsWith(fileName, ".lua") ? fileName : fileName + ".lua";
 }
 
 gh::ByteArray readScriptFile(const std::string& path) {
@@ -88,20 +100,24 @@ bool ScriptFileLoader::exists(const std::string& candidate) const {
 }
 
 std::vector<std::string> ScriptFileLoader::candidates(const std::string& fileName) const {
-  if (!fileName.empty() && fileName.front() == '/') return {endsWith(fileName, ".lua") ? fileName : fileName + ".lua"};
-  const std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+  if (!fileName.empty() && fileName.front() == '/') return {rootedPath(fileName)};
+  const std::string_view name = withoutLuaSuffix(fileName);
   std::vector<std::string> paths;
+  paths.reserve(searchPaths->size());
   for (const std::string& pattern : *searchPaths) paths.push_back(replaceAll(pattern, name));
   return paths;
 }
 
 std::optional<std::string> ScriptFileLoader::FindFile(const std::string& fileName) const {
   if (fileName.empty()) return std::string();
-  // A rooted name is taken without an existence test. The list is a copy:
-  // a hook may change the patterns.
-  const std::vector<std::string> paths = candidates(fileName);
-  if (fileName.front() == '/') return paths.front();
-  for (const std::string& candidate : paths) {
+  // A rooted name is taken without an existence test.
+  if (fileName.front() == '/') return rootedPath(fileName);
+  const std::string_view name = withoutLuaSuffix(fileName);
+  // A hook may change the patterns: walk a copy. Only the candidates up to
+  // the first hit are built (this runs for every require).
+  const gh::Strings patterns = *searchPaths;
+  for (const std::string& pattern : patterns) {
+    std::string candidate = replaceAll(pattern, name);
     if (exists(candidate)) return candidate;
   }
   return std::nullopt;

@@ -90,22 +90,27 @@ class ThreadHandle {
 // library now and then and crashed scanning it at exit.
 __attribute__((tls_model("initial-exec"))) thread_local ThreadHandle handle;
 
-bool statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
+// The entry's index with its stat (size known), or -1. The index opens the
+// entry without looking its name up a second time.
+zip_int64_t statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
   zip_stat_init(&st);
-  if (!zip || !name) return false;
+  if (!zip || !name) return -1;
   std::lock_guard lock(lookupMutex());
-  return zip_stat(zip, name, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+  const zip_int64_t index = zip_name_locate(zip, name, 0);
+  if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    return -1;
+  return index;
 }
 
-zip_file_t* openEntry(zip_t* zip, const char* name) {
+zip_file_t* openEntry(zip_t* zip, zip_int64_t index) {
   std::lock_guard lock(lookupMutex());
-  return zip_fopen(zip, name, 0);
+  return zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
 }
 
 // Reads the entry to its end (its first dest.size() bytes into dest), so
 // that a damaged entry is never taken for a good one.
-bool readWhole(zip_t* zip, const char* name, uint64_t declaredSize, std::span<uint8_t> dest) {
-  zip_file_t* file = openEntry(zip, name);
+bool readWhole(zip_t* zip, zip_int64_t index, uint64_t declaredSize, std::span<uint8_t> dest) {
+  zip_file_t* file = openEntry(zip, index);
   if (!file) return false;
   const bool intact = gh::zipentry::readToEnd(file, declaredSize, dest).empty();
   zip_fclose(file);
@@ -143,13 +148,14 @@ __attribute__((visibility("default"))) int32_t existsAsset(const char* name) {
 __attribute__((visibility("default"))) int32_t getAssetLength(const char* name) {
   zip_t* zip = handle.get();
   zip_stat_t st;
-  if (!statEntry(zip, name, st)) return -1;
+  const zip_int64_t index = statEntry(zip, name, st);
+  if (index < 0) return -1;
   if (st.size > static_cast<zip_uint64_t>(std::numeric_limits<int32_t>::max())) return kCannotServe;
   // Callers allocate what this returns, so a claim is checked before it is
   // passed on: against the compressed data where the method has a ratio
   // limit, otherwise by reading the entry through once.
   if (!gh::zipentry::checkDeclaredSize(st, handle.archiveSize()).empty()) return kCannotServe;
-  if (!gh::zipentry::contentLimit(st, handle.archiveSize()) && !readWhole(zip, name, st.size, {})) return kCannotServe;
+  if (!gh::zipentry::contentLimit(st, handle.archiveSize()) && !readWhole(zip, index, st.size, {})) return kCannotServe;
   return static_cast<int32_t>(st.size);
 }
 
@@ -157,9 +163,10 @@ __attribute__((visibility("default"))) int32_t loadAsset(const char* name, void*
   zip_t* zip = handle.get();
   if (size < 0 || (!destination && size > 0)) return -1;
   zip_stat_t st;
-  if (!statEntry(zip, name, st) || !gh::zipentry::checkDeclaredSize(st, handle.archiveSize()).empty()) return -1;
+  const zip_int64_t index = statEntry(zip, name, st);
+  if (index < 0 || !gh::zipentry::checkDeclaredSize(st, handle.archiveSize()).empty()) return -1;
   const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), st.size);
-  if (!readWhole(zip, name, st.size, {static_cast<uint8_t*>(destination), static_cast<size_t>(count)})) return -1;
+  if (!readWhole(zip, index, st.size, {static_cast<uint8_t*>(destination), static_cast<size_t>(count)})) return -1;
   return static_cast<int32_t>(count);
 }
 
