@@ -12,8 +12,18 @@
 namespace gh::engine {
 namespace {
 
-// The most a package read sets aside before any byte has arrived.
+// The first reservation of a package read: the entry's claim, but no more
+// than its compressed bytes in the archive (or 1 MiB, if that is more). A
+// lying claim so sets aside no more than the file holds, and a stored entry,
+// like the script archive in the package, is read into one block of its size
+// rather than a doubling one, whose last step holds both blocks at once.
 constexpr uint64_t kFirstReserve = 1 << 20;
+
+uint64_t firstReserve(const zip_stat_t& st, uint64_t archiveSize) {
+  uint64_t provable = 0;
+  if (st.valid & ZIP_STAT_COMP_SIZE) provable = std::min<uint64_t>(st.comp_size, archiveSize);
+  return std::min<uint64_t>(st.size, std::max(kFirstReserve, provable));
+}
 
 std::string readFile(const std::string& path, Bytes& body) {
   try {
@@ -24,9 +34,9 @@ std::string readFile(const std::string& path, Bytes& body) {
   }
 }
 
-// Package entries are read with a buffer that grows as bytes arrive, never
-// sized to the entry's own claim, and always to the entry's end so that its
-// checksum is verified.
+// Package entries are read with a buffer that grows as bytes arrive beyond
+// what the archive's own bytes prove (firstReserve), and always to the
+// entry's end so that its checksum is verified.
 std::string readZipEntry(const std::string& archive, const std::string& entry, Bytes& body) {
   std::error_code ec;
   const uint64_t archiveSize = std::filesystem::file_size(archive, ec);
@@ -44,7 +54,7 @@ std::string readZipEntry(const std::string& archive, const std::string& entry, B
   } else if (!(file = zip_fopen(zip, entry.c_str(), 0))) {
     error = "Cannot open entry " + entry + ": " + zip_strerror(zip);
   } else {
-    body.reserve(std::min<uint64_t>(st.size, kFirstReserve));
+    body.reserve(firstReserve(st, archiveSize));
     const std::string damage = zipentry::readToEnd(file, st.size, {}, [&body](const uint8_t* bytes, size_t count) {
       body.insert(body.end(), bytes, bytes + count);
     });
