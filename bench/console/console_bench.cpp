@@ -5,12 +5,11 @@
 // 1.5x). The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "console/DebuggerX.h"
 #include "platform/engine/Engine.h"
 
@@ -77,40 +76,12 @@ BENCHMARK(BM_GuiPass)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendToVector)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.run_name.function_name;
-      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      seconds_[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("GUI pass, 100,000 lines vs 100", "BM_GuiPass/100000", "BM_GuiPass/100", 2.0);
-    ratio("capture vs vector append", "BM_Capture", "BM_AppendToVector", 1.5);
-  }
-
- private:
-  void ratio(const char* what, const std::string& ours, const std::string& base, double target) {
-    if (!seconds_.count(ours) || !seconds_.count(base)) return;
-    std::printf("%s: %.2f us vs %.2f us: %.3f (target <= %.1f)\n", what, seconds_[ours], seconds_[base],
-                seconds_[ours] / seconds_[base], target);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gh::Log::setSink({});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  gh::bench::RatioReporter reporter({
+      {"GUI pass, 100,000 lines vs 100", "BM_GuiPass/100000", "BM_GuiPass/100", 2.0},
+      {"capture vs vector append", "BM_Capture", "BM_AppendToVector", 1.5},
+  });
+  return gh::bench::runBenchmarks(argc, argv, reporter);
 }

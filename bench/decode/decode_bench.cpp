@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchRatios.h"
 #include "decode/AF.h"
 #include "decode/BF.h"
 #include "decode/SevenZipHooks.h"
@@ -182,45 +183,19 @@ BENCHMARK(BM_PureLz4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Open)->Arg(static_cast<int>(Compression::Lzma))->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_PureLzma)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
-// The usual table, then each open next to its pure decompression.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.run_name.function_name;
-      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      seconds_[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n64 MiB of serialized files in 128 KiB blocks, %zu members:\n", kMembers);
-    ratio("LZ4", "BM_Open/" + std::to_string(static_cast<int>(Compression::Lz4HC)), "BM_PureLz4");
-    ratio("LZMA", "BM_Open/" + std::to_string(static_cast<int>(Compression::Lzma)), "BM_PureLzma");
-  }
-
- private:
-  void ratio(const char* what, const std::string& ours, const std::string& pure) {
-    if (!seconds_.count(ours) || !seconds_.count(pure)) return;
-    std::printf("  %-4s BF + AF %8.2f ms, decompression only %8.2f ms: %.3f (target <= 1.3); peak heap %.2f x decoded "
-                "(target <= 2.5)\n",
-                what, seconds_[ours], seconds_[pure], seconds_[ours] / seconds_[pure], peakRatio[what]);
-  }
-
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   US::installSevenZipHooks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  const std::string lz4 = "BM_Open/" + std::to_string(static_cast<int>(Compression::Lz4HC));
+  const std::string lzma = "BM_Open/" + std::to_string(static_cast<int>(Compression::Lzma));
+  gh::bench::RatioReporter reporter({
+      {"LZ4: BF + AF vs decompression only", lz4, "BM_PureLz4", 1.3},
+      {"LZMA: BF + AF vs decompression only", lzma, "BM_PureLzma", 1.3},
+  });
+  const int status = gh::bench::runBenchmarks(argc, argv, reporter);
+  std::printf("64 MiB of serialized files in 128 KiB blocks, %zu members; peak heap during an open (target <= 2.5):\n",
+              kMembers);
+  for (const auto& [what, ratio] : peakRatio) std::printf("  %s: %.2f x decoded\n", what.c_str(), ratio);
+  return status;
 }

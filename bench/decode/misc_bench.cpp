@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "BenchRatios.h"
 #include "decode/AF.h"
 #include "decode/BF.h"
 #include "decode/Describe.h"
@@ -223,53 +224,18 @@ BENCHMARK(BM_MiscReadFile)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseReal
 BENCHMARK(BM_ReadIntoWarmArray)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[name] = run.GetAdjustedRealTime();
-      } else if (run.run_type == Run::RT_Iteration) {
-        ms_[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n");
-    ratio("Misc.readBuffer, 64 MiB LZ4 bundle", "BM_MiscReadBuffer", "BM_ReadersAlone", 1.1);
-    ratio("Misc.readFile, 256 MiB file", "BM_MiscReadFile", "BM_Cat", 1.2);
-    ratio("Misc.readFile, 256 MiB file, against a read into a warm array", "BM_MiscReadFile", "BM_ReadIntoWarmArray",
-          0);
-    ratio("a read into a warm array, 256 MiB file", "BM_ReadIntoWarmArray", "BM_Cat", 0);
-    for (const auto& [what, count] : secondRequestAllocations)
-      std::printf("  %s: %lld arrays of %zu bytes allocated by a second identical request\n", what.c_str(),
-                  static_cast<long long>(count), kPixelBytes);
-  }
-
- private:
-  // Medians when the runs were repeated; a target of 0 prints no target.
-  void ratio(const char* what, const std::string& ours, const std::string& base, double target) {
-    std::map<std::string, double>& ms = medians_.empty() ? ms_ : medians_;
-    if (!ms.count(ours) || !ms.count(base)) return;
-    std::printf("  %s: %.1f ms against %.1f ms: %.3f", what, ms[ours], ms[base], ms[ours] / ms[base]);
-    if (target > 0) std::printf(" (target <= %.1f)", target);
-    std::printf("%s\n", medians_.empty() ? "" : " (medians)");
-  }
-  std::map<std::string, double> ms_;
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gh::Log::setSink([](const std::string&, const std::string&, gh::LogType) {});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  gh::bench::RatioReporter reporter({
+      {"Misc.readBuffer, 64 MiB LZ4 bundle", "BM_MiscReadBuffer", "BM_ReadersAlone", 1.1},
+      {"Misc.readFile, 256 MiB file", "BM_MiscReadFile", "BM_Cat", 1.2},
+      {"Misc.readFile, 256 MiB file, against a read into a warm array", "BM_MiscReadFile", "BM_ReadIntoWarmArray", 0},
+      {"a read into a warm array, 256 MiB file", "BM_ReadIntoWarmArray", "BM_Cat", 0},
+  });
+  const int status = gh::bench::runBenchmarks(argc, argv, reporter);
+  for (const auto& [what, count] : secondRequestAllocations)
+    std::printf("%s: %lld arrays of %zu bytes allocated by a second identical request (target 0)\n", what.c_str(),
+                static_cast<long long>(count), kPixelBytes);
+  return status;
 }

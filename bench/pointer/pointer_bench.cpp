@@ -106,6 +106,6 @@ int main(int argc, char** argv) {
   const auto& t = reporter.times();
   if (t.count("BM_FrameStep") && t.count("BM_FrameStepAndFirstRaycast"))
     std::printf("laying the canvas out for the first raycast of a frame: %.1f us\n",
-                t.at("BM_FrameStepAndFirstRaycast") - t.at("BM_FrameStep"));
+                t.at("BM_FrameStepAndFirstRaycast").value - t.at("BM_FrameStep").value);
   return status;
 }

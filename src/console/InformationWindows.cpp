@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/engine/Engine.h"
 
@@ -26,10 +27,19 @@ namespace {
 using console_text::fixed;
 using console_text::flag;
 
-std::string vector2(gh::engine::Vector2 v) { return "(" + fixed(v.x, 2) + ", " + fixed(v.y, 2) + ")"; }
-std::string vector3(float x, float y, float z) {
-  return "(" + fixed(x, 2) + ", " + fixed(y, 2) + ", " + fixed(z, 2) + ")";
+// "(x, y, z)" with two decimals. Appended in turn: GCC 12 warns falsely
+// (-Wrestrict) about a literal prepended to a string at -O3.
+std::string vector(std::initializer_list<float> values) {
+  std::string out = "(";
+  for (float v : values) {
+    if (out.size() > 1) out += ", ";
+    out += fixed(v, 2);
+  }
+  out += ')';
+  return out;
 }
+std::string vector2(gh::engine::Vector2 v) { return vector({v.x, v.y}); }
+std::string vector3(float x, float y, float z) { return vector({x, y, z}); }
 
 // One title/value row; the title is exactly TitleWidth wide.
 void drawRow(gui::Gui& gui, std::string_view title, std::string_view content) {
