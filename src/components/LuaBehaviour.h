@@ -63,18 +63,20 @@ class LuaBehaviour : public engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  TableCallback onStart;
-  TableCallback onEnable;
-  TableCallback onDisable;
+  // What every frame reads first, next to the engine's fields of the
+  // component: a frame pass over many objects touches fewer cache lines.
+  ScriptTableRef component;
   TableCallback onUpdate;
   TableCallback onLateUpdate;
   TableCallback onFixedUpdate;
+  TableCallback onStart;
+  TableCallback onEnable;
+  TableCallback onDisable;
   TableCallback onDestroy;
   // Kept for the scripts; never called here.
   TableCallback onValueChanged;
   Values values;
   std::string luaPath;
-  ScriptTableRef component;
 
  private:
   // Runs `callback` with `component` under the frame guard, when it is set.
