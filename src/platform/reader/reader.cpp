@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -74,14 +75,28 @@ class ThreadHandle {
   // The size of the package file get() last opened.
   uint64_t archiveSize() const { return archiveSize_; }
 
+  // The entry last found through this handle. A read asks for an entry's
+  // length and then for its bytes, so its name is looked up once, not per call.
+  struct Entry {
+    std::string name;
+    zip_int64_t index = -1;
+    zip_stat_t st{};
+  };
+  Entry& lastEntry() {
+    if (!last_) last_ = std::make_unique<Entry>();
+    return *last_;
+  }
+
  private:
   void close() {
     if (zip_) zip_discard(zip_);
     zip_ = nullptr;
+    if (last_) last_->index = -1;
   }
   zip_t* zip_ = nullptr;
   uint64_t archiveSize_ = 0;
   uint64_t generation_ = 0;
+  std::unique_ptr<Entry> last_;  // on the heap: the TLS block libraries may use is small
 };
 
 // Initial-exec: the handle lives in the static TLS block glibc keeps spare for
@@ -95,10 +110,22 @@ __attribute__((tls_model("initial-exec"))) thread_local ThreadHandle handle;
 zip_int64_t statEntry(zip_t* zip, const char* name, zip_stat_t& st) {
   zip_stat_init(&st);
   if (!zip || !name) return -1;
-  std::lock_guard lock(lookupMutex());
-  const zip_int64_t index = zip_name_locate(zip, name, 0);
-  if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-    return -1;
+  ThreadHandle::Entry& last = handle.lastEntry();
+  if (last.index >= 0 && last.name == name) {
+    st = last.st;
+    return last.index;
+  }
+  zip_int64_t index = -1;
+  {
+    std::lock_guard lock(lookupMutex());
+    index = zip_name_locate(zip, name, 0);
+    if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+      return -1;
+  }
+  last.name = name;
+  last.index = index;
+  last.st = st;
   return index;
 }
 
