@@ -1,5 +1,7 @@
 #include "app/player_Window.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -56,6 +58,72 @@ std::optional<PointerEvent> PointerTranslator::translate(const SDL_Event& event)
 
 namespace {
 
+// SDL is loaded when a window opens, not with the player: linked, it and the
+// forty-odd libraries it pulls in (X11, Wayland, ALSA, PulseAudio, codecs)
+// add about 4 MiB to the memory of every run, windowed or not.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// The SDL calls the window makes. SDL_BlitSurface and SDL_BlitScaled are
+// macros of SDL_UpperBlit and SDL_UpperBlitScaled.
+struct Sdl {
+  decltype(&SDL_GetHint) GetHint;
+  decltype(&SDL_SetHint) SetHint;
+  decltype(&SDL_GetError) GetError;
+  decltype(&SDL_InitSubSystem) InitSubSystem;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
+  decltype(&SDL_CreateWindow) CreateWindow;
+  decltype(&SDL_DestroyWindow) DestroyWindow;
+  decltype(&SDL_GetWindowSize) GetWindowSize;
+  decltype(&SDL_GetWindowSurface) GetWindowSurface;
+  decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface;
+  decltype(&SDL_CreateRGBSurfaceWithFormatFrom) CreateRGBSurfaceWithFormatFrom;
+  decltype(&SDL_FreeSurface) FreeSurface;
+  decltype(&SDL_SetSurfaceBlendMode) SetSurfaceBlendMode;
+  decltype(&SDL_UpperBlit) UpperBlit;
+  decltype(&SDL_UpperBlitScaled) UpperBlitScaled;
+  decltype(&SDL_PollEvent) PollEvent;
+};
+
+template <class Function>
+void resolve(void* library, Function& function, const char* name) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (!function) throw std::runtime_error(std::string("cannot open a window: ") + kSdlLibrary + " has no " + name);
+}
+
+// SDL's entry points, loaded by the first call (the library stays loaded);
+// std::runtime_error with a one-line reason when it cannot be.
+const Sdl& sdl() {
+  static const Sdl loaded = [] {
+    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* why = dlerror();
+      throw std::runtime_error(std::string("cannot open a window: cannot load ") + kSdlLibrary + ": " +
+                               (why ? why : "unknown error"));
+    }
+    Sdl s{};
+    resolve(library, s.GetHint, "SDL_GetHint");
+    resolve(library, s.SetHint, "SDL_SetHint");
+    resolve(library, s.GetError, "SDL_GetError");
+    resolve(library, s.InitSubSystem, "SDL_InitSubSystem");
+    resolve(library, s.QuitSubSystem, "SDL_QuitSubSystem");
+    resolve(library, s.GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
+    resolve(library, s.CreateWindow, "SDL_CreateWindow");
+    resolve(library, s.DestroyWindow, "SDL_DestroyWindow");
+    resolve(library, s.GetWindowSize, "SDL_GetWindowSize");
+    resolve(library, s.GetWindowSurface, "SDL_GetWindowSurface");
+    resolve(library, s.UpdateWindowSurface, "SDL_UpdateWindowSurface");
+    resolve(library, s.CreateRGBSurfaceWithFormatFrom, "SDL_CreateRGBSurfaceWithFormatFrom");
+    resolve(library, s.FreeSurface, "SDL_FreeSurface");
+    resolve(library, s.SetSurfaceBlendMode, "SDL_SetSurfaceBlendMode");
+    resolve(library, s.UpperBlit, "SDL_UpperBlit");
+    resolve(library, s.UpperBlitScaled, "SDL_UpperBlitScaled");
+    resolve(library, s.PollEvent, "SDL_PollEvent");
+    return s;
+  }();
+  return loaded;
+}
+
 bool displayNamed() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
@@ -64,7 +132,7 @@ bool displayNamed() {
 
 // SDL_VIDEODRIVER (a hint or the environment variable), or empty.
 std::string requestedDriver() {
-  const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const char* driver = sdl().GetHint(SDL_HINT_VIDEODRIVER);
   return driver ? driver : "";
 }
 
@@ -78,62 +146,62 @@ Window::Window(const std::string& title, int screenWidth, int screenHeight)
   if (requested.empty() && !displayNamed())
     throw std::runtime_error("cannot open a window: no display (DISPLAY is not set)");
   // Ctrl-C stays the player's: it ends the game after the current frame.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The frame is drawn already: copied straight into the window's shared
   // memory image, not through a GPU texture (on a machine without a GPU that
   // would be a second software renderer, OpenGL's, with threads of its own).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-  const std::string driver = SDL_GetCurrentVideoDriver();
+  sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot open a window: ") + sdl().GetError());
+  const std::string driver = sdl().GetCurrentVideoDriver();
   if (requested.empty() && (driver == "offscreen" || driver == "dummy")) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
     const char* display = std::getenv("DISPLAY");
     throw std::runtime_error(std::string("cannot open a window: no display SDL can use (DISPLAY=") +
                              (display ? display : "") + ")");
   }
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth,
+  window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth,
                              screenHeight, SDL_WINDOW_SHOWN);
   if (!window_) {
     const std::string reason = std::string("cannot open a window of ") + std::to_string(screenWidth) + " x " +
-                               std::to_string(screenHeight) + ": " + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                               std::to_string(screenHeight) + ": " + sdl().GetError();
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error(reason);
   }
   int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
+  sdl().GetWindowSize(window_, &width, &height);
   translator_.setWindowSize(width, height);
 }
 
 Window::~Window() {
-  SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl().DestroyWindow(window_);
+  sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::present(int width, int height, const uint8_t* rgba) {
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  SDL_Surface* target = sdl().GetWindowSurface(window_);
   // SDL_PIXELFORMAT_RGBA32 is the byte order R, G, B, A on every machine.
-  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
+  SDL_Surface* frame = sdl().CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
                                                           SDL_PIXELFORMAT_RGBA32);
   if (!target || !frame) {
-    SDL_FreeSurface(frame);
+    sdl().FreeSurface(frame);
     return;
   }
   // A copy, not a blend: the frame is the whole picture.
-  SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+  sdl().SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
   if (target->w == width && target->h == height) {
-    SDL_BlitSurface(frame, nullptr, target, nullptr);
+    sdl().UpperBlit(frame, nullptr, target, nullptr);
   } else {
-    SDL_BlitScaled(frame, nullptr, target, nullptr);
+    sdl().UpperBlitScaled(frame, nullptr, target, nullptr);
   }
-  SDL_FreeSurface(frame);
-  SDL_UpdateWindowSurface(window_);
+  sdl().FreeSurface(frame);
+  sdl().UpdateWindowSurface(window_);
 }
 
 bool Window::poll(std::vector<PointerEvent>& events) {
   const size_t first = events.size();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (sdl().PollEvent(&event)) {
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed_ = true;
