@@ -4,9 +4,11 @@
 // files. LZMA goes through the same hooks the decode worker uses.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/commands.h"
 #include "decode/BundleInspector.h"
@@ -29,6 +31,17 @@ int run(const Options& options) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gamehost: bundle %s: %s\n", options.file.c_str(), US::failureReport(e).c_str());
     return 1;
+  }
+  // Made before anything is printed: a directory that cannot be made is
+  // the whole answer, not a line after the summary.
+  if (!options.extractDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.extractDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "gamehost: bundle %s: cannot make the directory %s: %s\n", options.file.c_str(),
+                   options.extractDir.c_str(), ec.message().c_str());
+      return 1;
+    }
   }
   try {
     if (options.json) {

@@ -106,7 +106,9 @@ struct FileCloser {
 class ZipArchive {
  public:
   // An archive over bytes the caller keeps alive; no bytes is no entries.
-  static ZipArchive fromMemory(const uint8_t* bytes, size_t size, const std::string& password) {
+  // `label` names the bytes in errors (their URL, say).
+  static ZipArchive fromMemory(const uint8_t* bytes, size_t size, const std::string& password,
+                               const std::string& label = "in memory") {
     if (size == 0) return ZipArchive(nullptr, password);
     zip_error_t error;
     zip_error_init(&error);
@@ -116,7 +118,7 @@ class ZipArchive {
       if (source) zip_source_free(source);
       const std::string why = zip_error_strerror(&error);
       zip_error_fini(&error);
-      throw std::runtime_error(cannotOpenArchive("in memory", why));
+      throw std::runtime_error(cannotOpenArchive(label, why));
     }
     zip_error_fini(&error);
     return ZipArchive(zip, password);
@@ -221,8 +223,9 @@ gh::engine::Task runUnpack(UnpackRules rules, std::string zipFilePath, std::stri
     co_await gh::engine::untilDone(*request);
   }
   auto open = [&] {
-    return rules.fromUrl ? ZipArchive::fromMemory(request->bytes().data(), request->bytes().size(), password)
-                         : ZipArchive::fromFile(zipFilePath, password);
+    return rules.fromUrl
+               ? ZipArchive::fromMemory(request->bytes().data(), request->bytes().size(), password, zipFilePath)
+               : ZipArchive::fromFile(zipFilePath, password);
   };
 
   gh::Log::log(saveDir);

@@ -12,6 +12,7 @@
 #include "decode/Describe.h"
 #include "decode/ExtractionNames.h"
 #include "decode/TexturePixels.h"
+#include "platform/Format.h"
 
 namespace US {
 namespace {
@@ -145,28 +146,6 @@ std::string unsupportedGeneration(int32_t generation) {
          " is not one this reader supports (6 to 9, 14 to 17)";
 }
 
-// Printable ASCII as it is, every other byte as \xNN; long texts are cut.
-std::string escaped(const std::string& text) {
-  constexpr size_t kShown = 24;
-  static const char* const kHex = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  if (text.size() > kShown) out += "...";
-  return out;
-}
-
 // A container the reader does not lay out is an error for the inspector,
 // though not for the decode worker: nothing would be listed.
 std::unique_ptr<BF> openContainer(const std::string& fileName) {
@@ -177,7 +156,7 @@ std::unique_ptr<BF> openContainer(const std::string& fileName) {
   if (bundle->signature == "UnityFS")
     throw std::runtime_error("UnityFS format " + std::to_string(bundle->format) +
                              " is not one this reader supports (format 6)");
-  throw std::runtime_error("not an asset bundle (signature \"" + escaped(bundle->signature) + "\")");
+  throw std::runtime_error("not an asset bundle (signature \"" + gh::printable(bundle->signature) + "\")");
 }
 
 std::string column(const std::string& text, size_t width) {

@@ -6,6 +6,7 @@
 #include "decode/EndianBinaryReader.h"
 #include "decode/T2D.h"
 #include "decode/TexturePixels.h"
+#include "platform/Format.h"
 
 namespace gh {
 namespace {
@@ -32,7 +33,7 @@ std::string nameOf(const US::APD& object) {
 }  // namespace
 
 BundleAssets::BundleAssets(const std::string& path) : bundle_(std::make_unique<US::BF>(path)) {
-  if (!bundle_->recognised) throw std::runtime_error("not an asset bundle (signature '" + bundle_->signature + "')");
+  if (!bundle_->recognised) throw std::runtime_error("not an asset bundle (signature \"" + gh::printable(bundle_->signature) + "\")");
   for (const US::BF::MemoryAssetsFile& member : bundle_->MemoryAssetsFileList) {
     bytes_ += member.memStream->Length();
     auto reader = std::make_shared<US::EndianBinaryReader>(member.memStream, US::EndianType::BigEndian);

@@ -30,4 +30,24 @@ std::string format(std::string_view pattern, std::initializer_list<std::string_v
   }
 }
 
+std::string printable(std::string_view text, size_t shown) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  if (text.size() > shown) out += "...";
+  return out;
+}
+
 }  // namespace gh

@@ -3,6 +3,7 @@
 // placeholders the way fmt does, so fmt fills them in.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,5 +14,10 @@ namespace gh {
 // pattern when it has no "{i}" for one of the arguments or names one it is
 // not given: a message that would lose a value or show a raw placeholder.
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// Outside bytes made fit for a one-line message: printable ASCII as it is
+// (with '"' and '\\' escaped), every other byte as \xNN, and only the first
+// `shown` bytes, then "...".
+std::string printable(std::string_view text, size_t shown = 24);
 
 }  // namespace gh

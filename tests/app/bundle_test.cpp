@@ -404,6 +404,9 @@ TEST_F(BundleCommandTest, UnreadableContainersExitWithOneLineError) {
        "newer.bundle: UnityFS format 7 is not one this reader supports (format 6)\n"},
       {"malformed LZ4", "--json " + q(write("bad.bundle", bad.bytes)), "malformed LZ4 data in block 0"},
       {"truncated LZMA blocks", q(write("cut.bundle", truncated)) + " --extract " + q(dir_ / "never"), "LZMA"},
+      {"an extract directory under a file", q(write("sample.bundle", sampleBundle())) + " --extract " +
+           q(write("plain", {}) / "out"),
+       "cannot make the directory " + (dir_ / "plain" / "out").string() + ": Not a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

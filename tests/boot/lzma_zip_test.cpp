@@ -321,6 +321,10 @@ TEST_F(LzmaZipTest, DamagedArchivesEndInACompletionWithTheError) {
       EXPECT_FALSE(o.result);
       if (op != Op::SaveZip) {
         EXPECT_FALSE(o.error.empty());
+        // Read from its URL or from its file, the archive is named.
+        if (!c.firstWritten) {
+          EXPECT_NE(o.error.find("bad.zip"), std::string::npos) << o.error;
+        }
       }
       EXPECT_TRUE(log.contains(gh::LogType::Error, "zip"));
       EXPECT_EQ(fs::exists(dir.path() / "out/one.lua"), c.firstWritten);

@@ -36,4 +36,10 @@ TEST(Format, APatternThatLosesAValueOrShowsAPlaceholderIsAnError) {
   }
 }
 
+TEST(Format, PrintableEscapesEveryByteAMessageCannotShow) {
+  EXPECT_EQ(gh::printable("UnityFS"), "UnityFS");
+  EXPECT_EQ(gh::printable(std::string("a\0\x1b\x7f\xff\"\\", 7)), "a\\x00\\x1b\\x7f\\xff\\\"\\\\");
+  EXPECT_EQ(gh::printable("0123456789", 4), "0123...");
+}
+
 }  // namespace

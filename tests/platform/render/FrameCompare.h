@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -49,6 +51,14 @@ inline Difference compare(const Frame& frame, const std::function<Rgba8(int x, i
 inline Rgba8 at(const Frame& frame, int x, int y) {
   const uint8_t* p = frame.pixel(x, y);
   return {p[0], p[1], p[2], p[3]};
+}
+
+// The straight-alpha "over" mix onto an opaque pixel, computed apart from
+// the renderer's integer form.
+inline Rgba8 over(Rgba8 src, Rgba8 dst) {
+  const double a = src.a / 255.0;
+  auto mix = [&](uint8_t s, uint8_t d) { return static_cast<uint8_t>(std::lround(s * a + d * (1 - a))); };
+  return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), 255};
 }
 
 // A frame of `width` x `height` cleared to `background`.

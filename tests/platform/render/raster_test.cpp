@@ -21,16 +21,10 @@ using testing::kBlue;
 using testing::kGreen;
 using testing::kRed;
 using testing::kWhite;
+using testing::over;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// The straight-alpha "over" mix, computed apart from the renderer's integer form.
-Rgba8 over(Rgba8 src, Rgba8 dst) {
-  const double a = src.a / 255.0;
-  auto mix = [&](uint8_t s, uint8_t d) { return static_cast<uint8_t>(std::lround(s * a + d * (1 - a))); };
-  return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), 255};
-}
 
 Picture picture(int width, int height, const std::vector<Rgba8>& texels) {
   Picture p;

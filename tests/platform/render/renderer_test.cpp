@@ -30,13 +30,7 @@ using testing::kBlue;
 using testing::kGreen;
 using testing::kRed;
 using testing::kWhite;
-
-
-Rgba8 over(Rgba8 src, Rgba8 dst) {
-  const double a = src.a / 255.0;
-  auto mix = [&](uint8_t s, uint8_t d) { return static_cast<uint8_t>(std::lround(s * a + d * (1 - a))); };
-  return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), 255};
-}
+using testing::over;
 
 std::shared_ptr<Texture2D> texture(int width, int height, const std::vector<Rgba8>& texels) {
   auto t = std::make_shared<Texture2D>(width, height, Texture2D::kRGBA32, false);
