@@ -23,10 +23,13 @@ std::vector<std::string_view> splitPath(std::string_view path) {
 }
 
 // One lifecycle call under the frame guard; the failure is named after the
-// component's class ("Main.FixedUpdate failed: ..."), built only then.
-void lifecycle(Component& c, void (Component::*call)(), const char* name) {
+// component's class ("Main.FixedUpdate failed: ..."), built only then. The
+// message is a template argument, so each pass's loop makes a plain virtual
+// call.
+template <void (Component::*Message)()>
+void lifecycle(Component& c, const char* name) {
   try {
-    (c.*call)();
+    (c.*Message)();
   } catch (...) {
     logFrameFailure(c.typeName() + "." + name);
   }
@@ -58,9 +61,9 @@ void Component::setEnabled(bool enabled) {
   enabled_ = enabled;
   if (!gameObject_->activeInHierarchy()) return;
   if (enabled) {
-    lifecycle(*this, &Component::OnEnable, "OnEnable");
+    lifecycle<&Component::OnEnable>(*this, "OnEnable");
   } else {
-    lifecycle(*this, &Component::OnDisable, "OnDisable");
+    lifecycle<&Component::OnDisable>(*this, "OnDisable");
   }
 }
 
@@ -105,9 +108,9 @@ void GameObject::setActiveInternal(bool wasActive) {
   for (const auto& c : std::vector(components_)) {
     if (c->destroyed() || !c->enabled()) continue;
     if (nowActive) {
-      lifecycle(*c, &Component::OnEnable, "OnEnable");
+      lifecycle<&Component::OnEnable>(*c, "OnEnable");
     } else {
-      lifecycle(*c, &Component::OnDisable, "OnDisable");
+      lifecycle<&Component::OnDisable>(*c, "OnDisable");
     }
   }
   for (const auto& child : children_)
@@ -154,9 +157,9 @@ void GameObject::attach(const std::shared_ptr<Component>& component) {
   component->objectActive_ = activeInHierarchy_;
   components_.push_back(component);
   engine_->sceneChanged();
-  lifecycle(*component, &Component::Awake, "Awake");
+  lifecycle<&Component::Awake>(*component, "Awake");
   if (!component->destroyed() && component->enabled() && activeInHierarchy())
-    lifecycle(*component, &Component::OnEnable, "OnEnable");
+    lifecycle<&Component::OnEnable>(*component, "OnEnable");
 }
 
 void GameObject::removeComponent(const Component* component) {
@@ -261,28 +264,28 @@ void Engine::step(double dt) {
       if (!c.started_) {
         c.started_ = true;
         --lists.unstarted;
-        lifecycle(c, &Component::Start, "Start");
+        lifecycle<&Component::Start>(c, "Start");
       }
     });
   }
   while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
     fixedTime_ += kFixedDeltaTime;
     forEachLive(lists.fixedUpdate, [](Component& c) {
-      if (c.started_) lifecycle(c, &Component::FixedUpdate, "FixedUpdate");
+      if (c.started_) lifecycle<&Component::FixedUpdate>(c, "FixedUpdate");
     });
     physics.step(static_cast<float>(kFixedDeltaTime));
   }
   dispatchPointerEvents(*this);
   forEachLive(lists.update, [](Component& c) {
-    if (c.started_) lifecycle(c, &Component::Update, "Update");
+    if (c.started_) lifecycle<&Component::Update>(c, "Update");
   });
   resumeTasks(Task::Wait::Condition);
   forEachLive(lists.lateUpdate, [](Component& c) {
-    if (c.started_) lifecycle(c, &Component::LateUpdate, "LateUpdate");
+    if (c.started_) lifecycle<&Component::LateUpdate>(c, "LateUpdate");
   });
   gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
   gui.beginFrame(input.frameEvents());
-  forEachLive(frameLists().onGUI, [](Component& c) { lifecycle(c, &Component::OnGUI, "OnGUI"); });
+  forEachLive(frameLists().onGUI, [](Component& c) { lifecycle<&Component::OnGUI>(c, "OnGUI"); });
   gui.endFrame();
   resumeTasks(Task::Wait::EndOfFrame);
   runDeferredDestroys();
@@ -294,7 +297,7 @@ void Engine::step(double dt) {
 
 void Engine::shutdown() {
   if (shutDown_) return;
-  forEachComponent([](Component& c) { lifecycle(c, &Component::OnApplicationQuit, "OnApplicationQuit"); });
+  forEachComponent([](Component& c) { lifecycle<&Component::OnApplicationQuit>(c, "OnApplicationQuit"); });
   shutDown_ = true;
   while (!roots_.empty()) destroyImmediate(*roots_.back());
   for (auto& t : tasks_)
@@ -363,8 +366,8 @@ void Engine::teardown(Component& component) {
   const bool wasLive = component.enabled_ && component.gameObject_->activeInHierarchy();
   component.destroyed_ = true;
   dropTasksOf(&component);
-  if (wasLive) lifecycle(component, &Component::OnDisable, "OnDisable");
-  lifecycle(component, &Component::OnDestroy, "OnDestroy");
+  if (wasLive) lifecycle<&Component::OnDisable>(component, "OnDisable");
+  lifecycle<&Component::OnDestroy>(component, "OnDestroy");
 }
 
 void Engine::teardownObject(GameObject& object) {
