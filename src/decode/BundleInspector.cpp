@@ -150,7 +150,9 @@ std::string unsupportedGeneration(int32_t generation) {
 // though not for the decode worker: nothing would be listed.
 std::unique_ptr<BF> openContainer(const std::string& fileName) {
   std::error_code ec;
-  if (fs::is_directory(fileName, ec)) throw std::runtime_error("is a directory");
+  const fs::file_status status = fs::status(fileName, ec);
+  if (status.type() == fs::file_type::not_found) throw std::runtime_error("no such file");
+  if (fs::is_directory(status)) throw std::runtime_error("is a directory");
   auto bundle = std::make_unique<BF>(fileName);
   if (bundle->recognised) return bundle;
   if (bundle->signature == "UnityFS")

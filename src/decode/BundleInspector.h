@@ -37,7 +37,7 @@ struct InspectedMember {
 class BundleInspection {
  public:
   // Reads the container (a ".lz4" name is unwrapped first) and every member.
-  // Throws when the file is a directory, the container cannot be read, or its
+  // Throws when the file is missing or a directory, the container cannot be read, or its
   // signature or format is not one the reader lays out; members that do not
   // parse are reported, not raised.
   explicit BundleInspection(const std::string& fileName);

@@ -392,7 +392,7 @@ TEST_F(BundleCommandTest, UnreadableContainersExitWithOneLineError) {
     std::string arguments;
     std::string error;
   } cases[] = {
-      {"missing file", q(dir_ / "none.bundle"), "cannot open file"},
+      {"missing file", q(dir_ / "none.bundle"), "none.bundle: no such file\n"},
       {"a directory", q(dir_ / "folder.bundle"), "folder.bundle: is a directory\n"},
       {"empty file", q(write("empty.bundle", {})), "empty.bundle: not an asset bundle (signature \"\")\n"},
       {"control characters and quotes are escaped",
