@@ -63,12 +63,24 @@ class LuaBehaviour : public engine::Component {
   void OnDisable() override;
   void OnDestroy() override;
 
+  // The per-frame callbacks go through these: the engine calls a frame
+  // tick of this object only while the tick's callback is set.
+  const TableCallback& onUpdate() const { return onUpdate_; }
+  const TableCallback& onLateUpdate() const { return onLateUpdate_; }
+  const TableCallback& onFixedUpdate() const { return onFixedUpdate_; }
+  void setOnUpdate(TableCallback callback);
+  void setOnLateUpdate(TableCallback callback);
+  void setOnFixedUpdate(TableCallback callback);
+
+ private:
   // What every frame reads first, next to the engine's fields of the
   // component: a frame pass over many objects touches fewer cache lines.
+  TableCallback onUpdate_;
+  TableCallback onLateUpdate_;
+  TableCallback onFixedUpdate_;
+
+ public:
   ScriptTableRef component;
-  TableCallback onUpdate;
-  TableCallback onLateUpdate;
-  TableCallback onFixedUpdate;
   TableCallback onStart;
   TableCallback onEnable;
   TableCallback onDisable;
@@ -81,6 +93,8 @@ class LuaBehaviour : public engine::Component {
  private:
   // Runs `callback` with `component` under the frame guard, when it is set.
   void run(const TableCallback& callback, std::string_view what);
+  // Tells the engine which frame ticks have a callback.
+  void frameCallbacksChanged();
 };
 
 }  // namespace gh

@@ -184,4 +184,38 @@ TEST_F(BehaviourBindTest, TeardownReleasesTheTableExactlyOnceAndNothingWhenUnset
   EXPECT_EQ(released, 1);
 }
 
+// The engine ticks an object only for the frame callbacks it has, and sees
+// a callback set or cleared by a script at once: in the same frame when a
+// later pass is concerned.
+TEST_F(BehaviourBindTest, FrameCallbacksSetOrClearedByScriptsAreTickedFromTheNextPass) {
+  start(R"(
+    log = {}
+    function note(text) log[#log + 1] = text end
+    function bind(b)
+      hero = b
+      b.component = {}
+      b.onUpdate = function()
+        note('update')
+        if not lateSet then
+          lateSet = true
+          hero.onLateUpdate = function() note('late') end
+        end
+      end
+    end
+    function Main() end
+  )");
+  engine.createObject("Hero").AddComponent<LuaBehaviour>();
+  engine.step(0.0);
+  EXPECT_EQ(log(), "update late") << "set during Update: called by the same frame's late pass";
+  run("log = {} hero.onUpdate = nil");
+  engine.step(0.0);
+  EXPECT_EQ(log(), "late");
+  run("log = {} hero.onLateUpdate = nil hero.onFixedUpdate = function() note('fixed') end");
+  engine.step(0.02);
+  EXPECT_EQ(log(), "fixed");
+  run("log = {} hero.onFixedUpdate = nil");
+  engine.step(0.02);
+  EXPECT_EQ(log(), "");
+}
+
 }  // namespace

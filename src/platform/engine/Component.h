@@ -57,6 +57,13 @@ class Component : public std::enable_shared_from_this<Component>, public EngineO
   // is torn down.
   void StartCoroutine(Task task);
 
+ protected:
+  // A class whose frame ticks depend on its state says which messages it
+  // takes now, of those it implements (a script behaviour: those a script
+  // set a callback for). The engine lists the component again before its
+  // next pass.
+  void setMessages(uint8_t messages);
+
  private:
   friend class GameObject;
   friend class Engine;

@@ -67,6 +67,12 @@ void Component::setEnabled(bool enabled) {
   }
 }
 
+void Component::setMessages(uint8_t messages) {
+  if (messages == messages_) return;
+  messages_ = messages;
+  if (gameObject_) engine().sceneChanged();
+}
+
 void Component::StartCoroutine(Task task) {
   if (destroyed_ || !task.valid()) return;
   engine().startCoroutine(*this, std::move(task));
@@ -208,16 +214,16 @@ GameObject* Engine::find(std::string_view path) const {
 }
 
 // The ticks of a frame go through the lists of the scene's components. They
-// are taken again only when the scene's shape changed, at the frame's start
-// and before the GUI pass: an object made in a frame tick has not started, so
-// no later tick of that frame would call it anyway.
+// are taken again before a pass only when the scene's shape (or a component's
+// messages) changed: a component added in a frame tick has not started, so
+// no later tick of that frame calls it, and one destroyed is passed over.
 void Engine::FrameLists::clear() {
   for (auto* list : {&fixedUpdate, &update, &lateUpdate, &onGUI}) list->clear();
   all.clear();
   unstarted = 0;
 }
 
-const Engine::FrameLists& Engine::frameLists() {
+Engine::FrameLists& Engine::frameLists() {
   if (listedVersion_ == sceneVersion_) return frame_;
   frame_.clear();
   for (const auto& root : roots_) collectAll(*root, frame_.all);
@@ -257,9 +263,7 @@ void Engine::step(double dt) {
   Log::deliverPending();
   for (auto posted = std::exchange(posted_, {}); auto& fn : posted) guardFrameCall("a posted function", fn);
 
-  FrameLists& lists = frame_;
-  frameLists();
-  if (lists.unstarted > 0) {
+  if (FrameLists& lists = frameLists(); lists.unstarted > 0) {
     forEachLive(lists.all, [&](Component& c) {
       if (!c.started_) {
         c.started_ = true;
@@ -270,17 +274,17 @@ void Engine::step(double dt) {
   }
   while (fixedTime_ + kFixedDeltaTime <= time_ + 1e-9) {
     fixedTime_ += kFixedDeltaTime;
-    forEachLive(lists.fixedUpdate, [](Component& c) {
+    forEachLive(frameLists().fixedUpdate, [](Component& c) {
       if (c.started_) lifecycle<&Component::FixedUpdate>(c, "FixedUpdate");
     });
     physics.step(static_cast<float>(kFixedDeltaTime));
   }
   dispatchPointerEvents(*this);
-  forEachLive(lists.update, [](Component& c) {
+  forEachLive(frameLists().update, [](Component& c) {
     if (c.started_) lifecycle<&Component::Update>(c, "Update");
   });
   resumeTasks(Task::Wait::Condition);
-  forEachLive(lists.lateUpdate, [](Component& c) {
+  forEachLive(frameLists().lateUpdate, [](Component& c) {
     if (c.started_) lifecycle<&Component::LateUpdate>(c, "LateUpdate");
   });
   gui.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));

@@ -122,7 +122,7 @@ class Engine {
     size_t unstarted = 0;
     void clear();
   };
-  const FrameLists& frameLists();
+  FrameLists& frameLists();
   void startCoroutine(Component& owner, Task task);
   void resumeTasks(Task::Wait wait);
   void resume(RunningTask& task);

@@ -778,6 +778,14 @@ class ClassBuilder {
     return *this;
   }
 
+  // A field whose reads and writes go through the class, so that it can
+  // react to them; scripts see a field.
+  template <class G, class S>
+  ClassBuilder& field(const std::string& name, G getter, S setter) {
+    table_.addProperty(name, makeInvoker(callable(getter)), makeInvoker(callable(setter)), MemberKind::Field);
+    return *this;
+  }
+
   template <class G>
   ClassBuilder& staticProperty(const std::string& name, G getter) {
     table_.addStaticProperty(name, makeInvoker(getter), nullptr);

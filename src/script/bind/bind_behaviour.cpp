@@ -104,9 +104,15 @@ void bindBehaviour(lua_State* L) {
       .field("onStart", &LuaBehaviour::onStart)
       .field("onEnable", &LuaBehaviour::onEnable)
       .field("onDisable", &LuaBehaviour::onDisable)
-      .field("onUpdate", &LuaBehaviour::onUpdate)
-      .field("onLateUpdate", &LuaBehaviour::onLateUpdate)
-      .field("onFixedUpdate", &LuaBehaviour::onFixedUpdate)
+      .field(
+          "onUpdate", [](LuaBehaviour& b) { return b.onUpdate(); },
+          [](LuaBehaviour& b, LuaBehaviour::TableCallback c) { b.setOnUpdate(std::move(c)); })
+      .field(
+          "onLateUpdate", [](LuaBehaviour& b) { return b.onLateUpdate(); },
+          [](LuaBehaviour& b, LuaBehaviour::TableCallback c) { b.setOnLateUpdate(std::move(c)); })
+      .field(
+          "onFixedUpdate", [](LuaBehaviour& b) { return b.onFixedUpdate(); },
+          [](LuaBehaviour& b, LuaBehaviour::TableCallback c) { b.setOnFixedUpdate(std::move(c)); })
       .field("onDestroy", &LuaBehaviour::onDestroy)
       .field("onValueChanged", &LuaBehaviour::onValueChanged)
       .field("values", &LuaBehaviour::values)
