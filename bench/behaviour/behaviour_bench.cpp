@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
@@ -130,6 +131,9 @@ BENCHMARK(BM_PlainPcalls)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The player always runs other threads, and then every shared-pointer
+  // count is atomic: so is this program's, for figures that hold there.
+  std::thread([] {}).join();
   gh::bench::RatioReporter reporter(
       {{"a frame of 1,000 LuaBehaviour onUpdate calls vs 1,000 plain lua_pcall calls", "BM_BehaviourFrame",
         "BM_PlainPcalls", 1.5},

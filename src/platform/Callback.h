@@ -16,6 +16,34 @@
 
 namespace gh {
 
+namespace detail {
+
+// The callback calls running on this thread. Entries released while one
+// runs are freed when the outermost call returns: an entry may replace or
+// clear the very callback it belongs to, and must outlive its own call.
+// (Holding a reference for each call instead costs two atomic operations.)
+class RunningCallbacks {
+ public:
+  RunningCallbacks() { ++depth_; }
+  ~RunningCallbacks() {
+    if (--depth_ == 0 && deferred_) releaseDeferred();
+  }
+  RunningCallbacks(const RunningCallbacks&) = delete;
+  RunningCallbacks& operator=(const RunningCallbacks&) = delete;
+
+  // Frees `entries` with `destroy` now, or after the running calls.
+  static void release(const void* entries, void (*destroy)(const void*));
+
+ private:
+  static void releaseDeferred();
+
+  // Constant-initialised and inline, so that a call reaches them directly.
+  static inline thread_local int depth_ = 0;
+  static inline thread_local bool deferred_ = false;
+};
+
+}  // namespace detail
+
 template <class Signature>
 class Callback;
 
@@ -31,14 +59,14 @@ class Callback<R(Args...)> {
   template <class F, class = std::enable_if_t<std::is_invocable_r_v<R, F&, Args...> &&
                                               !std::is_same_v<std::decay_t<F>, Callback>>>
   Callback(F function) {
-    entries_ = std::make_shared<const Entries>(Entries{{std::make_shared<char>(), Function(std::move(function))}});
+    entries_ = makeEntries(Entries{{std::make_shared<char>(), Function(std::move(function))}});
   }
 
   // A callback whose identity is `target` (a script adapter, say): two
   // callbacks made from the same target compare equal.
   static Callback withTarget(std::shared_ptr<const void> target, Function function) {
     Callback c;
-    c.entries_ = std::make_shared<const Entries>(Entries{{std::move(target), std::move(function)}});
+    c.entries_ = makeEntries(Entries{{std::move(target), std::move(function)}});
     return c;
   }
 
@@ -46,12 +74,12 @@ class Callback<R(Args...)> {
 
   R operator()(Args... args) const {
     if (!entries_) throw std::bad_function_call();
-    // Held for the call: an entry may replace or clear the callback it
-    // belongs to. Sharing the entries instead of copying them keeps a call
-    // free of allocations.
-    const std::shared_ptr<const Entries> entries = entries_;
-    for (size_t i = 0; i + 1 < entries->size(); ++i) (*entries)[i].function(args...);
-    return entries->back().function(std::forward<Args>(args)...);
+    // The entries stay for the call even when an entry replaces or clears
+    // this callback, or frees the object that holds it.
+    const detail::RunningCallbacks running;
+    const Entries& entries = *entries_;
+    for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i].function(args...);
+    return entries.back().function(std::forward<Args>(args)...);
   }
 
   Callback& operator+=(const Callback& other) {
@@ -62,7 +90,7 @@ class Callback<R(Args...)> {
     }
     Entries combined = *entries_;
     combined.insert(combined.end(), other.entries_->begin(), other.entries_->end());
-    entries_ = std::make_shared<const Entries>(std::move(combined));
+    entries_ = makeEntries(std::move(combined));
     return *this;
   }
 
@@ -77,7 +105,7 @@ class Callback<R(Args...)> {
       if (match) {
         Entries rest = mine;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(start), rest.begin() + static_cast<std::ptrdiff_t>(start + n));
-        entries_ = rest.empty() ? nullptr : std::make_shared<const Entries>(std::move(rest));
+        entries_ = rest.empty() ? nullptr : makeEntries(std::move(rest));
         break;
       }
     }
@@ -115,6 +143,11 @@ class Callback<R(Args...)> {
     Function function;
   };
   using Entries = std::vector<Entry>;
+  static std::shared_ptr<const Entries> makeEntries(Entries entries) {
+    return std::shared_ptr<const Entries>(new Entries(std::move(entries)), [](const Entries* e) {
+      detail::RunningCallbacks::release(e, [](const void* p) { delete static_cast<const Entries*>(p); });
+    });
+  }
   // Never changed once made, so that copies and running calls can share it;
   // null when there is no entry.
   std::shared_ptr<const Entries> entries_;

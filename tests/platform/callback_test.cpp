@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +48,36 @@ TEST(Callback, EntryMayClearItsOwnCallback) {
   cb();
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(cb);
+}
+
+// An entry that clears or replaces the callback running it, or frees the
+// object holding it, keeps its captures for its call, nested or not; then
+// they go. (Under ASan a freed entry still running is an error.)
+TEST(Callback, ARunningEntryOutlivesItsCallbackForItsCall) {
+  auto token = std::make_shared<int>(1);
+  const std::weak_ptr<int> watch = token;
+  auto holder = std::make_unique<Callback<int()>>();
+  bool aliveInside = false;
+  Callback<void()> outer;
+  *holder = [&, token = std::move(token)] {
+    holder.reset();  // frees the callback object and its only reference
+    aliveInside = !watch.expired() && *token == 1;
+    return *token + 1;
+  };
+  outer = [&] { EXPECT_EQ((*holder)(), 2); };
+  outer();
+  EXPECT_TRUE(aliveInside);
+  EXPECT_TRUE(watch.expired()) << "freed after the call";
+
+  // Replaced while it runs, on another thread with no call running: freed
+  // when its own call returns there.
+  auto second = std::make_shared<int>(2);
+  const std::weak_ptr<int> watchSecond = second;
+  Callback<void()> replaced;
+  replaced = [&, second = std::move(second)] { replaced = [] {}; };
+  std::thread([&] { replaced(); }).join();
+  EXPECT_TRUE(watchSecond.expired());
+  EXPECT_TRUE(replaced);
 }
 
 }  // namespace
