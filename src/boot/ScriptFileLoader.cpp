@@ -21,10 +21,6 @@ constexpr const char* kNegativeSize = "ScriptFileLoader.getBuffer: negative size
 
 using SevenZip::Compression::LZMA::SevenZipHelper;
 
-bool endsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The pattern with every "?" replaced by `name`, in one allocation: every
 // require builds one for each pattern it tries.
 std::string replaceAll(const std::string& pattern, std::string_view name) {
@@ -41,11 +37,11 @@ std::string replaceAll(const std::string& pattern, std::string_view name) {
 
 // The name a pattern's "?" stands for: the script name without ".lua".
 std::string_view withoutLuaSuffix(const std::string& fileName) {
-  return endsWith(fileName, ".lua") ? std::string_view(fileName).substr(0, fileName.size() - 4) : fileName;
+  return fileName.ends_with(".lua") ? std::string_view(fileName).substr(0, fileName.size() - 4) : fileName;
 }
 
 std::string rootedPath(const std::string& fileName) {
-  return endsWith(fileName, ".lua") ? fileName : fileName + ".lua";
+  return fileName.ends_with(".lua") ? fileName : fileName + ".lua";
 }
 
 gh::ByteArray readScriptFile(const std::string& path) {

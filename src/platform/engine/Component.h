@@ -50,8 +50,6 @@ class Component : public std::enable_shared_from_this<Component>, public EngineO
   void setEnabled(bool enabled);
   bool destroyed() const { return destroyed_; }
   bool started() const { return started_; }
-  // Component::Message bits.
-  uint8_t messages() const { return messages_; }
 
   // Runs `task` over frames on the main thread; dropped when this component
   // is torn down.

@@ -42,12 +42,6 @@ void collectAll(GameObject& object, std::vector<std::shared_ptr<Component>>& out
   for (const auto& child : object.children()) collectAll(*child, out);
 }
 
-// The active part of the tree only.
-void collect(GameObject& object, std::vector<std::shared_ptr<Component>>& out) {
-  if (!object.activeSelf()) return;
-  for (const auto& c : object.components()) out.push_back(c);
-  for (const auto& child : object.children()) collect(*child, out);
-}
 }  // namespace
 
 // -- Component ----------------------------------------------------------------
@@ -248,7 +242,7 @@ void Engine::forEachLive(const List& components, F&& f) {
 template <class F>
 void Engine::forEachComponent(F&& f) {
   std::vector<std::shared_ptr<Component>> all;
-  for (const auto& root : roots_) collect(*root, all);
+  for (const auto& root : roots_) collectAll(*root, all);
   forEachLive(all, f);
 }
 
